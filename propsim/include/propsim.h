@@ -1,0 +1,134 @@
+/*
+ * propsim: one income-property investment evaluated under uncertainty.
+ *
+ * The library has one entry, tester2. It gathers a thirty-year scenario from
+ * its arguments, runs PROPSIM_TRIAL_COUNT randomly shocked trials of it, values
+ * each trial by the selected measure and summarises the results into the
+ * caller's buffers. It allocates nothing, keeps no reference to any buffer,
+ * starts no thread and takes no lock; calls on several threads at once are
+ * safe (each thread has its own random generator).
+ */
+#ifndef PROPSIM_H
+#define PROPSIM_H
+
+#define PROPSIM_VERSION_MAJOR 1
+#define PROPSIM_VERSION_MINOR 0
+#define PROPSIM_VERSION_PATCH 0
+
+#ifndef PROPSIM_API
+#  if defined(__GNUC__) || defined(__clang__)
+#    define PROPSIM_API __attribute__((visibility("default")))
+#  else
+#    define PROPSIM_API
+#  endif
+#endif
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* Fixed sizes of the interface; they fix the sizes of the caller's buffers. */
+#define PROPSIM_YEAR_COUNT 30        /* elements read from every input series */
+#define PROPSIM_TRIAL_COUNT 10000    /* elements of trial_results */
+#define PROPSIM_BIN_COUNT 24         /* elements of bin_centres and bin_shares */
+#define PROPSIM_PERCENTILE_COUNT 99  /* elements of percentiles */
+
+/* The value of a trial whose measure has no answer; compare by equality. */
+#define PROPSIM_NO_SOLUTION (-100000000.0001)
+
+/* Values of `measure`. */
+#define PROPSIM_NPV_AFTER_TAX 1
+#define PROPSIM_NPV_BEFORE_TAX 2
+#define PROPSIM_IRR_AFTER_TAX 3
+#define PROPSIM_IRR_BEFORE_TAX 4
+#define PROPSIM_NET_AFTER_TAX 5
+
+/*
+ * tester2: runs one simulation and fills the six output buffers.
+ *
+ * Every series parameter points at PROPSIM_YEAR_COUNT (30) doubles, index i
+ * standing for the end of year i+1; elements past 29 are never read, and no
+ * input is ever written. Amounts are in the caller's currency unit, rates are
+ * fractions per year (0.08 is eight per cent).
+ *
+ * Outputs (the only memory written):
+ *   trial_results  10,000 doubles, in-out: one result per trial, sorted
+ *                  ascending on return; PROPSIM_NO_SOLUTION marks a trial
+ *                  without a result.
+ *   bin_centres    24 doubles: centres of the histogram bins.
+ *   bin_shares     24 doubles: share of all 10,000 trials in each bin.
+ *   failure_flag   1 int: 1 when 99 or more trials had no result, else 0.
+ *   percentiles    99 doubles: entry k is the sorted result at 100 * (k + 1).
+ *   mean_result    1 double: mean of the trials with a result, or
+ *                  PROPSIM_NO_SOLUTION when none had one.
+ *
+ * @return 0.0, always.
+ *
+ * note 1: the random generator is seeded from the clock in whole seconds, so
+ *         calls with the same arguments in the same second give the same
+ *         outputs, and calls in different seconds usually do not.
+ * note 2: three trace lines per trial (30,000 per call) go to the process's
+ *         standard output, each written whole and flushed:
+ *         "Purchase Price = <price>", "Random Number (4) = <index>",
+ *         "Cume PDF (4) = <quantile>". A failing standard output changes no
+ *         result.
+ * note 3: with a measure outside 1 to 5 the trials still run, nothing is
+ *         stored into trial_results, and the caller's own 10,000 entries are
+ *         sorted and summarised.
+ * note 4: a holding_years outside 1 to 30 is outside the contract. The call
+ *         then reads nothing outside the series, every trial of measures 1 to 5
+ *         yields PROPSIM_NO_SOLUTION (so failure_flag is 1 and mean_result is
+ *         PROPSIM_NO_SOLUTION), and the trace is still written.
+ * note 5: if any of the 19 buffer pointers (13 input series, 6 outputs) is
+ *         null, the call writes nothing, traces nothing and returns 0.0.
+ * note 6: results that are not a number sort after every number and count in
+ *         the last bin; a NaN result makes mean_result NaN.
+ */
+PROPSIM_API double tester2(
+    const double* gross_income,           /*  1 series: yearly gross income */
+    const double* income_loss,            /*  2 series: subtracted from gross income */
+    const double* market_value,           /*  3 series: value, the sale price at each year's end */
+    const double* deductible_expense,     /*  4 series: deducted from the taxable amount */
+    const double* cash_expense,           /*  5 series: paid out of the cash flow */
+    const double* capital_addition,       /*  6 series: capital spending, added to the basis */
+    const double* interest_deduction,     /*  7 series: deducted from the taxable amount */
+    const double* depreciation_deduction, /*  8 series: deducted from the taxable amount */
+    const double* amortization_deduction, /*  9 series: deducted; set against financing_cost */
+    const double* debt_balance,           /* 10 series: debt repaid out of sale proceeds */
+    double purchase_price,                /* 11 */
+    double reserve_rate,                  /* 12 yearly rate earned on the reserve */
+    double initial_reserve,               /* 13 */
+    int draw_for_shortfall,               /* 14 factor on a cash shortfall drawn from the reserve */
+    int draw_for_capital,                 /* 15 factor on capital spending drawn from the reserve */
+    double taxable_floor,                 /* 16 lowest yearly taxable amount */
+    double income_tax_rate,               /* 17 */
+    double capital_gains_rate,            /* 18 */
+    double recapture_rate,                /* 19 */
+    double acquisition_cost,              /* 20 */
+    double selling_cost_rate,             /* 21 fraction of market_value */
+    double financing_cost,                /* 22 */
+    double loan_amount,                   /* 23 */
+    double discount_rate,                 /* 24 rate of the NPV measures */
+    double reserved_a,                    /* 25 stored, never read */
+    double reserved_b,                    /* 26 stored, never read */
+    int holding_years,                    /* 27 year of sale, 1 to 30 */
+    double price_volatility,              /* 28 shock scale of purchase_price */
+    double value_volatility,              /* 29 shock scale of market_value */
+    double income_volatility,             /* 30 shock scale of gross_income */
+    double loss_volatility,               /* 31 shock scale of income_loss */
+    int measure,                          /* 32 PROPSIM_NPV_AFTER_TAX ... PROPSIM_NET_AFTER_TAX */
+    double* trial_results,                /* 33 in-out, 10,000 */
+    const double* basis_reduction_a,      /* 34 series: subtracted from the basis */
+    const double* basis_reduction_b,      /* 35 series: subtracted from the basis */
+    const double* sale_tax_adjustment,    /* 36 series: added to the tax on a sale */
+    double* bin_centres,                  /* 37 out, 24 */
+    double* bin_shares,                   /* 38 out, 24 */
+    int* failure_flag,                    /* 39 out, 1 */
+    double* percentiles,                  /* 40 out, 99 */
+    double* mean_result);                 /* 41 out, 1 */
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* PROPSIM_H */

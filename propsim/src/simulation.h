@@ -1,0 +1,42 @@
+// One simulation: the trial loop over a master scenario, then the statistics.
+#pragma once
+
+#include <cstdint>
+
+#include "generator.h"
+#include "scenario.h"
+#include "statistics.h"
+#include "trace.h"
+
+namespace propsim {
+
+// The measures a trial can be valued by.
+enum measure_kind : int {
+    NPV_AFTER_TAX = 1,
+    NPV_BEFORE_TAX = 2,
+    IRR_AFTER_TAX = 3,
+    IRR_BEFORE_TAX = 4,
+    NET_AFTER_TAX = 5,
+};
+
+struct trial_settings {
+    int holding_years;
+    double price_volatility;
+    double value_volatility;
+    double income_volatility;
+    double loss_volatility;
+    int measure;
+};
+
+// Runs TRIAL_COUNT trials: each copies the master, shocks the copy, projects
+// it and stores its value by the measure into trial_results[c] (nothing is
+// stored for a measure outside 1 to 5).
+void run_trials(const scenario_record& master, const trial_settings& settings,
+                double* trial_results, generator_state& generator, const trace_sink& trace);
+
+// Seeds the generator, runs the trials and summarises their results.
+void run_simulation(const scenario_record& master, const trial_settings& settings,
+                    const outcome_buffers& out, std::uint32_t seed, generator_state& generator,
+                    const trace_sink& trace);
+
+}  // namespace propsim

@@ -1,0 +1,138 @@
+// The contract, through the real shared library: found by its plain name as
+// a host finds it, the trace read back from file descriptor 1.
+#include <dlfcn.h>
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <ctime>
+#include <thread>
+
+#include "propsim.h"
+#include "simulation.h"
+#include "test_support.h"
+
+namespace {
+
+using namespace propsim_test;
+using tester2_fn = decltype(&tester2);
+
+tester2_fn load_tester2()
+{
+    static void* handle = dlopen(PROPSIM_LIBRARY_PATH, RTLD_NOW | RTLD_LOCAL);
+    if (handle == nullptr) return nullptr;
+    return reinterpret_cast<tester2_fn>(dlsym(handle, "tester2"));
+}
+
+double call(tester2_fn fn, const example_scenario& e, outputs& o)
+{
+    return fn(e.gross_income.data(), e.income_loss.data(), e.market_value.data(),
+              e.deductible_expense.data(), e.cash_expense.data(), e.capital_addition.data(),
+              e.interest_deduction.data(), e.depreciation_deduction.data(),
+              e.amortization_deduction.data(), e.debt_balance.data(), e.purchase_price,
+              e.reserve_rate, e.initial_reserve, e.draw_for_shortfall, e.draw_for_capital,
+              e.taxable_floor, e.income_tax_rate, e.capital_gains_rate, e.recapture_rate,
+              e.acquisition_cost, e.selling_cost_rate, e.financing_cost, e.loan_amount,
+              e.discount_rate, e.reserved_a, e.reserved_b, e.holding_years, e.price_volatility,
+              e.value_volatility, e.income_volatility, e.loss_volatility, e.measure,
+              o.trial_results.data(), e.basis_reduction_a.data(), e.basis_reduction_b.data(),
+              e.sale_tax_adjustment.data(), o.bin_centres.data(), o.bin_shares.data(),
+              &o.failure_flag, o.percentiles.data(), &o.mean_result);
+}
+
+// What the internal library gives for the same arguments and seed.
+struct expected_run : outputs {
+    captured_trace trace;
+    expected_run(const example_scenario& e, std::uint32_t seed)
+    {
+        propsim::scenario_record master;
+        propsim::build_scenario(master, e.inputs());
+        propsim::generator_state g;
+        propsim::run_simulation(master,
+                                {e.holding_years, e.price_volatility, e.value_volatility,
+                                 e.income_volatility, e.loss_volatility, e.measure},
+                                buffers(), seed, g, trace.sink());
+    }
+};
+
+TEST(Export, IsFoundByItsPlainName)
+{
+    ASSERT_NE(load_tester2(), nullptr) << dlerror();
+}
+
+TEST(Export, WholeCallMatchesTheSeededRunAndTracesOnStandardOutput)
+{
+    const tester2_fn fn = load_tester2();
+    ASSERT_NE(fn, nullptr);
+    example_scenario e;
+    e.measure = PROPSIM_IRR_AFTER_TAX;
+    const example_scenario pristine = e;
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        outputs o;
+        stdout_redirect capture(temp_path("propsim_trace"));
+        const std::time_t before = std::time(nullptr);
+        const double result = call(fn, e, o);
+        const std::time_t after = std::time(nullptr);
+        const std::string trace = capture.contents();
+        if (before != after) continue;  // the clock second passed: the seed is unknown
+
+        EXPECT_EQ(result, 0.0);
+        const expected_run want(e, static_cast<std::uint32_t>(before));
+        EXPECT_TRUE(o == want);
+        const std::vector<std::string> got_lines = split_lines(trace);
+        const std::vector<std::string> want_lines = split_lines(want.trace.text);
+        ASSERT_EQ(got_lines.size(), 30000u);
+        for (std::size_t i = 0; i < got_lines.size(); ++i)
+            ASSERT_EQ(got_lines[i], want_lines[i]) << "line " << i;
+        EXPECT_EQ(trace.back(), '\n');
+        EXPECT_EQ(std::memcmp(&e, &pristine, sizeof e), 0) << "an input changed";
+        return;
+    }
+    FAIL() << "the clock second changed during every attempt";
+}
+
+TEST(Export, NullBufferMeansNothingIsWritten)
+{
+    const tester2_fn fn = load_tester2();
+    ASSERT_NE(fn, nullptr);
+    example_scenario e;
+    const outputs untouched;
+    stdout_redirect capture(temp_path("propsim_null"));
+    outputs o;
+    const double r = fn(e.gross_income.data(), nullptr, e.market_value.data(),
+                        e.deductible_expense.data(), e.cash_expense.data(),
+                        e.capital_addition.data(), e.interest_deduction.data(),
+                        e.depreciation_deduction.data(), e.amortization_deduction.data(),
+                        e.debt_balance.data(), 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1,
+                        10, 1, 1, 1, 1, 1, o.trial_results.data(), e.basis_reduction_a.data(),
+                        e.basis_reduction_b.data(), e.sale_tax_adjustment.data(),
+                        o.bin_centres.data(), o.bin_shares.data(), &o.failure_flag,
+                        o.percentiles.data(), nullptr);
+    EXPECT_EQ(r, 0.0);
+    EXPECT_TRUE(o == untouched);
+    EXPECT_EQ(capture.contents(), "");
+}
+
+TEST(Export, ConcurrentCallsWithTheSameArgumentsAgree)
+{
+    const tester2_fn fn = load_tester2();
+    ASSERT_NE(fn, nullptr);
+    example_scenario e;
+    e.measure = PROPSIM_NPV_AFTER_TAX;
+    constexpr int THREADS = 8;
+    stdout_redirect quiet;
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        std::vector<outputs> results(THREADS);
+        const std::time_t before = std::time(nullptr);
+        std::vector<std::thread> threads;
+        for (int t = 0; t < THREADS; ++t)
+            threads.emplace_back([&, t] { call(fn, e, results[t]); });
+        for (auto& t : threads) t.join();
+        if (std::time(nullptr) != before) continue;  // seeds may differ across a second
+        for (int t = 1; t < THREADS; ++t) EXPECT_TRUE(results[t] == results[0]) << t;
+        EXPECT_TRUE(results[0] == expected_run(e, static_cast<std::uint32_t>(before)));
+        return;
+    }
+    FAIL() << "the clock second changed during every attempt";
+}
+
+}  // namespace

@@ -1,0 +1,207 @@
+#include "statistics.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <limits>
+#include <numeric>
+#include <random>
+
+#include "test_support.h"
+#include "valuation.h"
+
+namespace {
+
+using namespace propsim;
+using namespace propsim_test;
+
+// 0.0001 added `count` times, as the tally does.
+double share_of(int count)
+{
+    double share = 0.0;
+    for (int i = 0; i < count; ++i) share = share + 0.0001;
+    return share;
+}
+
+struct summary : outputs {
+    explicit summary(std::vector<double> results)
+    {
+        trial_results = std::move(results);
+        summarise_results(buffers());
+    }
+};
+
+std::vector<double> shuffled(std::vector<double> v)
+{
+    std::shuffle(v.begin(), v.end(), std::mt19937(7));
+    return v;
+}
+
+TEST(Statistics, ResultsZeroTo9999)
+{
+    std::vector<double> j(TRIAL_COUNT);
+    std::iota(j.begin(), j.end(), 0.0);
+    const summary s(shuffled(j));
+
+    const double width = 9999.0 / 24;
+    EXPECT_EQ(width, 416.625);
+    double centre = 0.0 + 0.5 * width;
+    for (int k = 0; k < BIN_COUNT; ++k) {
+        EXPECT_EQ(bits_of(s.bin_centres[k]), bits_of(centre)) << k;
+        centre = centre + width;
+    }
+    const int counts[BIN_COUNT] = {417, 417, 416, 417, 417, 416, 417, 416, 417, 417, 416, 417,
+                                   417, 416, 417, 416, 417, 417, 416, 417, 417, 416, 417, 417};
+    for (int k = 0; k < BIN_COUNT; ++k)
+        EXPECT_EQ(bits_of(s.bin_shares[k]), bits_of(share_of(counts[k]))) << k;
+    EXPECT_EQ(s.trial_results, j);
+    EXPECT_EQ(s.mean_result, 4999.5);
+    for (int k = 0; k < PERCENTILE_COUNT; ++k) EXPECT_EQ(s.percentiles[k], 100.0 * (k + 1));
+    EXPECT_EQ(s.failure_flag, 0);
+}
+
+TEST(Statistics, TwoValuesFillTheEndBins)
+{
+    std::vector<double> v(TRIAL_COUNT, 0.0);
+    std::fill(v.begin() + 5000, v.end(), 24.0);
+    const summary s(shuffled(v));
+    for (int k = 0; k < BIN_COUNT; ++k) {
+        EXPECT_EQ(s.bin_centres[k], k + 0.5);
+        EXPECT_EQ(s.bin_shares[k], k == 0 || k == 23 ? share_of(5000) : 0.0) << k;
+    }
+    EXPECT_LT(s.bin_shares[0], 0.5);
+    EXPECT_EQ(s.mean_result, 12.0);
+    for (int k = 0; k < PERCENTILE_COUNT; ++k) EXPECT_EQ(s.percentiles[k], k < 49 ? 0.0 : 24.0);
+    EXPECT_EQ(s.trial_results, v);
+}
+
+TEST(Statistics, OneValueFallsInTheLastBin)
+{
+    const double v = -1234.5;
+    const summary s(std::vector<double>(TRIAL_COUNT, v));
+    for (int k = 0; k < BIN_COUNT; ++k) {
+        EXPECT_EQ(s.bin_centres[k], v);
+        EXPECT_EQ(s.bin_shares[k], k == 23 ? share_of(10000) : 0.0);
+    }
+    EXPECT_LT(s.bin_shares[23], 1.0);
+    for (const double p : s.percentiles) EXPECT_EQ(p, v);
+    EXPECT_EQ(s.mean_result, v);
+}
+
+// Failures (NO_SOLUTION entries) among results 1, 2, 3, ...
+std::vector<double> with_failures(int failures)
+{
+    std::vector<double> v(TRIAL_COUNT);
+    for (int c = 0; c < TRIAL_COUNT; ++c) v[c] = c < failures ? NO_SOLUTION : c + 1.0;
+    return shuffled(v);
+}
+
+TEST(Statistics, FailureFlagRisesAt99)
+{
+    EXPECT_EQ(summary(with_failures(98)).failure_flag, 0);
+    EXPECT_EQ(summary(with_failures(99)).failure_flag, 1);
+
+    std::vector<double> near_miss = with_failures(98);
+    std::replace(near_miss.begin(), near_miss.end(), 7.0, -100000000.0);  // a result
+    EXPECT_EQ(summary(near_miss).failure_flag, 0);
+}
+
+TEST(Statistics, FailuresStandAtTheirSortedPlace)
+{
+    const summary s(with_failures(150));
+    EXPECT_EQ(s.percentiles[0], NO_SOLUTION);
+    EXPECT_EQ(s.percentiles[1], 201.0);
+    double sum = 0.0;
+    for (int c = 150; c < TRIAL_COUNT; ++c) sum = sum + (c + 1.0);
+    EXPECT_EQ(s.mean_result, sum / 9850);
+    double shares = 0.0;
+    for (const double x : s.bin_shares) shares += x;
+    EXPECT_NEAR(shares, 0.985, 1e-9);
+}
+
+TEST(Statistics, AResultBelowNoSolutionStillCounts)
+{
+    std::vector<double> v = with_failures(10);
+    const double low = -2e8;
+    std::replace(v.begin(), v.end(), 500.0, low);
+    const summary s(v);
+    EXPECT_EQ(s.trial_results[0], low);
+    EXPECT_EQ(s.trial_results[1], NO_SOLUTION);
+    EXPECT_EQ(s.bin_shares[0], 0.0001);
+    EXPECT_EQ(s.bin_centres[0], low + 0.5 * ((10000.0 - low) / 24));
+}
+
+TEST(Statistics, AllFailed)
+{
+    const summary s(std::vector<double>(TRIAL_COUNT, NO_SOLUTION));
+    const double width = (-1e10 - 1e10) / 24;
+    EXPECT_EQ(s.bin_centres[0], 1e10 + 0.5 * width);
+    EXPECT_NEAR(s.bin_centres[23], -1e10 - 0.5 * width, 1e-3);
+    for (const double x : s.bin_shares) EXPECT_EQ(x, 0.0);
+    for (const double p : s.percentiles) EXPECT_EQ(p, NO_SOLUTION);
+    EXPECT_EQ(s.mean_result, NO_SOLUTION);
+    EXPECT_EQ(s.failure_flag, 1);
+}
+
+TEST(Statistics, OneResultAmongFailures)
+{
+    std::vector<double> v(TRIAL_COUNT, NO_SOLUTION);
+    v[4321] = 77.25;
+    const summary s(v);
+    EXPECT_EQ(s.mean_result, 77.25);
+    for (int k = 0; k < BIN_COUNT; ++k) {
+        EXPECT_EQ(s.bin_centres[k], 77.25);
+        EXPECT_EQ(s.bin_shares[k], k == 23 ? 0.0001 : 0.0);
+    }
+    EXPECT_EQ(s.failure_flag, 1);
+    EXPECT_EQ(s.trial_results[9999], 77.25);
+}
+
+TEST(Statistics, NanSortsLastCountsInTheLastBinAndSpoilsTheMean)
+{
+    std::vector<double> v = with_failures(0);
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    for (int c = 0; c < TRIAL_COUNT; c += 3) v[c] = c % 2 ? nan : -nan;
+    const summary s(v);
+
+    const auto first_nan = std::find_if(s.trial_results.begin(), s.trial_results.end(),
+                                        [](double x) { return std::isnan(x); });
+    EXPECT_TRUE(std::all_of(first_nan, s.trial_results.end(), [](double x) { return std::isnan(x); }));
+    EXPECT_TRUE(std::is_sorted(s.trial_results.begin(), first_nan));
+    EXPECT_EQ(s.trial_results.end() - first_nan, 3334);
+    double shares = 0.0;
+    for (const double x : s.bin_shares) shares = shares + x;
+    EXPECT_NEAR(shares, 1.0, 1e-9);
+    EXPECT_GT(s.bin_shares[23], share_of(3334));  // every NaN, and the top results
+    EXPECT_TRUE(std::isnan(s.mean_result));
+}
+
+TEST(Statistics, InfiniteResultsStayInsideTheBins)
+{
+    std::vector<double> v = with_failures(0);
+    v[10] = std::numeric_limits<double>::infinity();
+    v[20] = -std::numeric_limits<double>::infinity();
+    const summary s(v);
+    EXPECT_EQ(s.trial_results.front(), -std::numeric_limits<double>::infinity());
+    EXPECT_EQ(s.trial_results.back(), std::numeric_limits<double>::infinity());
+    double shares = 0.0;
+    for (const double x : s.bin_shares) shares = shares + x;
+    EXPECT_NEAR(shares, 1.0, 1e-9);
+}
+
+TEST(SortOrder, IsStrictAndTotal)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double values[] = {-INFINITY, -1.0, -0.0, 0.0, 1.0, INFINITY, nan, -nan};
+    for (const double a : values) {
+        EXPECT_FALSE(sorts_before(a, a));
+        for (const double b : values)
+            EXPECT_FALSE(sorts_before(a, b) && sorts_before(b, a)) << a << " " << b;
+    }
+    EXPECT_TRUE(sorts_before(-0.0, 0.0));
+    EXPECT_TRUE(sorts_before(INFINITY, nan));
+    EXPECT_TRUE(sorts_before(INFINITY, -nan));
+    EXPECT_TRUE(sorts_before(NO_SOLUTION, -1e8));
+}
+
+}  // namespace
