@@ -1,7 +1,7 @@
 /*
  * propsim: one income-property investment evaluated under uncertainty.
  *
- * The library has one entry, tester2. It gathers a thirty-year scenario from
+ * The library's main entry is tester2. It gathers a thirty-year scenario from
  * its arguments, runs PROPSIM_TRIAL_COUNT randomly shocked trials of it, values
  * each trial by the selected measure and summarises the results into the
  * caller's buffers. It allocates nothing, keeps no reference to any buffer,
@@ -23,9 +23,21 @@
 #  endif
 #endif
 
+#include <stddef.h>
+#include <stdint.h>
+
 #ifdef __cplusplus
 extern "C" {
 #endif
+
+/* The version as one number, MAJOR * 10000 + MINOR * 100 + PATCH. */
+#define PROPSIM_VERSION_NUMBER \
+    (PROPSIM_VERSION_MAJOR * 10000 + PROPSIM_VERSION_MINOR * 100 + PROPSIM_VERSION_PATCH)
+#define PROPSIM_STRINGIFY_(x) #x
+#define PROPSIM_STRINGIFY(x) PROPSIM_STRINGIFY_(x)
+#define PROPSIM_VERSION_STRING                                                 \
+    PROPSIM_STRINGIFY(PROPSIM_VERSION_MAJOR) "." PROPSIM_STRINGIFY(PROPSIM_VERSION_MINOR) \
+    "." PROPSIM_STRINGIFY(PROPSIM_VERSION_PATCH)
 
 /* Fixed sizes of the interface; they fix the sizes of the caller's buffers. */
 #define PROPSIM_YEAR_COUNT 30        /* elements read from every input series */
@@ -126,6 +138,103 @@ PROPSIM_API double tester2(
     int* failure_flag,                    /* 39 out, 1 */
     double* percentiles,                  /* 40 out, 99 */
     double* mean_result);                 /* 41 out, 1 */
+
+/*
+ * The inputs of one simulation: the same as tester2's parameters 1 to 32 and
+ * 34 to 36, by the same names.
+ */
+typedef struct propsim_scenario {
+    const double* gross_income;
+    const double* income_loss;
+    const double* market_value;
+    const double* deductible_expense;
+    const double* cash_expense;
+    const double* capital_addition;
+    const double* interest_deduction;
+    const double* depreciation_deduction;
+    const double* amortization_deduction;
+    const double* debt_balance;
+    const double* basis_reduction_a;
+    const double* basis_reduction_b;
+    const double* sale_tax_adjustment;
+    double purchase_price;
+    double reserve_rate;
+    double initial_reserve;
+    int draw_for_shortfall;
+    int draw_for_capital;
+    double taxable_floor;
+    double income_tax_rate;
+    double capital_gains_rate;
+    double recapture_rate;
+    double acquisition_cost;
+    double selling_cost_rate;
+    double financing_cost;
+    double loan_amount;
+    double discount_rate;
+    double reserved_a;
+    double reserved_b;
+    int holding_years;
+    double price_volatility;
+    double value_volatility;
+    double income_volatility;
+    double loss_volatility;
+    int measure;
+} propsim_scenario;
+
+/* The six output buffers, sized as for tester2. */
+typedef struct propsim_outputs {
+    double* trial_results;
+    double* bin_centres;
+    double* bin_shares;
+    int* failure_flag;
+    double* percentiles;
+    double* mean_result;
+} propsim_outputs;
+
+/* Where the trace lines of propsim_simulate go. */
+typedef enum propsim_trace_mode {
+    PROPSIM_TRACE_NONE = 0,     /* discarded, and not even formatted */
+    PROPSIM_TRACE_STDOUT = 1,   /* standard output, exactly as tester2 writes it */
+    PROPSIM_TRACE_CALLBACK = 2  /* handed to the caller's callback */
+} propsim_trace_mode;
+
+/* Receives one trace line: `length` bytes, the final newline included, not
+ * NUL-terminated; valid only during the callback. Called on the simulating
+ * thread, 30,000 times per simulation, in order. */
+typedef void (*propsim_trace_callback)(void* context, const char* line, size_t length);
+
+/* Return values of propsim_simulate. */
+#define PROPSIM_OK 0
+#define PROPSIM_ERROR_NULL_POINTER 1  /* a struct, series or output pointer is null */
+#define PROPSIM_ERROR_TRACE_MODE 2    /* unknown trace mode, or callback mode without one */
+
+/*
+ * propsim_simulate: tester2 with an explicit seed and a choice of trace.
+ *
+ * Runs the same simulation as tester2 (one code path serves both). Given the
+ * seed that tester2 would have taken (propsim_clock_seed() in the same second)
+ * and PROPSIM_TRACE_STDOUT, it fills exactly tester2's outputs and writes
+ * exactly its trace. The thread's generator is not used or changed.
+ *
+ * @return PROPSIM_OK, or an error code when nothing was written or traced.
+ *
+ * note 1: notes 3, 4 and 6 of tester2 hold here too.
+ * note 2: the seed fixes every draw: the same seed and inputs give the same
+ *         bits on every machine.
+ */
+PROPSIM_API int propsim_simulate(const propsim_scenario* scenario, const propsim_outputs* outputs,
+                                 uint32_t seed, propsim_trace_mode trace_mode,
+                                 propsim_trace_callback callback, void* context);
+
+/* The seed tester2 takes when called now: the calendar time in whole seconds
+ * since 1970-01-01 UTC, its low 32 bits. */
+PROPSIM_API uint32_t propsim_clock_seed(void);
+
+/* The library's version, as PROPSIM_VERSION_NUMBER and PROPSIM_VERSION_STRING
+ * of the header it was built with. Compare with the header to detect a
+ * mismatched library at run time. */
+PROPSIM_API unsigned propsim_version_number(void);
+PROPSIM_API const char* propsim_version_string(void);
 
 #ifdef __cplusplus
 }

@@ -1,5 +1,5 @@
-// The library's exported entry: converts the C arguments into the internal
-// records and back. No logic of its own.
+// The library's exported entries: they convert the C arguments into the
+// internal records and back, and hold no logic of their own.
 #include "propsim.h"
 
 #include <ctime>
@@ -14,6 +14,7 @@ using namespace propsim;
 static_assert(PROPSIM_YEAR_COUNT == YEAR_COUNT && PROPSIM_TRIAL_COUNT == TRIAL_COUNT &&
               PROPSIM_BIN_COUNT == BIN_COUNT && PROPSIM_PERCENTILE_COUNT == PERCENTILE_COUNT);
 static_assert(PROPSIM_NO_SOLUTION == NO_SOLUTION);
+static_assert(PROPSIM_NPV_AFTER_TAX == NPV_AFTER_TAX && PROPSIM_NET_AFTER_TAX == NET_AFTER_TAX);
 
 namespace {
 
@@ -23,8 +24,16 @@ bool has_all_outputs(const outcome_buffers& out)
            out.percentiles && out.mean_result;
 }
 
-// The seed of a call: the calendar time in whole seconds, its low 32 bits.
-std::uint32_t clock_seed() { return static_cast<std::uint32_t>(std::time(nullptr)); }
+struct callback_context {
+    propsim_trace_callback callback;
+    void* context;
+};
+
+void forward_to_callback(void* self, const char* line, std::size_t length)
+{
+    const auto* c = static_cast<const callback_context*>(self);
+    c->callback(c->context, line, length);
+}
 
 }  // namespace
 
@@ -42,26 +51,63 @@ extern "C" PROPSIM_API double tester2(
     const double* basis_reduction_b, const double* sale_tax_adjustment, double* bin_centres,
     double* bin_shares, int* failure_flag, double* percentiles, double* mean_result)
 {
-    const scenario_inputs inputs{
-        gross_income,       income_loss,       market_value,         deductible_expense,
-        cash_expense,       capital_addition,  interest_deduction,   depreciation_deduction,
-        amortization_deduction, debt_balance,  basis_reduction_a,    basis_reduction_b,
-        sale_tax_adjustment, purchase_price,   reserve_rate,         initial_reserve,
-        draw_for_shortfall, draw_for_capital,  taxable_floor,        income_tax_rate,
-        capital_gains_rate, recapture_rate,    acquisition_cost,     selling_cost_rate,
-        financing_cost,     loan_amount,       discount_rate,        reserved_a,
-        reserved_b,
+    const propsim_scenario s{
+        gross_income,       income_loss,        market_value,       deductible_expense,
+        cash_expense,       capital_addition,   interest_deduction, depreciation_deduction,
+        amortization_deduction, debt_balance,   basis_reduction_a,  basis_reduction_b,
+        sale_tax_adjustment, purchase_price,    reserve_rate,       initial_reserve,
+        draw_for_shortfall, draw_for_capital,   taxable_floor,      income_tax_rate,
+        capital_gains_rate, recapture_rate,     acquisition_cost,   selling_cost_rate,
+        financing_cost,     loan_amount,        discount_rate,      reserved_a,
+        reserved_b,         holding_years,      price_volatility,   value_volatility,
+        income_volatility,  loss_volatility,    measure,
     };
     const outcome_buffers out{trial_results, bin_centres, bin_shares,
                               failure_flag,  percentiles, mean_result};
-    if (!has_all_series(inputs) || !has_all_outputs(out)) return 0.0;
+    if (!has_all_series(s) || !has_all_outputs(out)) return 0.0;
 
-    const trial_settings settings{holding_years,     price_volatility, value_volatility,
-                                  income_volatility, loss_volatility,  measure};
-    scenario_record master;
-    build_scenario(master, inputs);
     const sigpipe_guard guard;
-    run_simulation(master, settings, out, clock_seed(), thread_generator(),
-                   standard_output_trace());
+    run_simulation(s, out, propsim_clock_seed(), thread_generator(), standard_output_trace());
     return 0.0;
 }
+
+extern "C" PROPSIM_API int propsim_simulate(const propsim_scenario* scenario,
+                                            const propsim_outputs* outputs, std::uint32_t seed,
+                                            propsim_trace_mode trace_mode,
+                                            propsim_trace_callback callback, void* context)
+{
+    if (scenario == nullptr || outputs == nullptr) return PROPSIM_ERROR_NULL_POINTER;
+    const outcome_buffers& out = *outputs;
+    if (!has_all_series(*scenario) || !has_all_outputs(out))
+        return PROPSIM_ERROR_NULL_POINTER;
+
+    // The call's own generator: seeded before its first draw, it draws as the
+    // thread's would, and leaves the thread's state alone.
+    generator_state generator;
+    switch (trace_mode) {
+    case PROPSIM_TRACE_NONE:
+        run_simulation(*scenario, out, seed, generator, trace_sink{});
+        return PROPSIM_OK;
+    case PROPSIM_TRACE_STDOUT: {
+        const sigpipe_guard guard;
+        run_simulation(*scenario, out, seed, generator, standard_output_trace());
+        return PROPSIM_OK;
+    }
+    case PROPSIM_TRACE_CALLBACK: {
+        if (callback == nullptr) return PROPSIM_ERROR_TRACE_MODE;
+        callback_context forward{callback, context};
+        run_simulation(*scenario, out, seed, generator, trace_sink{&forward_to_callback, &forward});
+        return PROPSIM_OK;
+    }
+    }
+    return PROPSIM_ERROR_TRACE_MODE;
+}
+
+extern "C" PROPSIM_API std::uint32_t propsim_clock_seed(void)
+{
+    return static_cast<std::uint32_t>(std::time(nullptr));
+}
+
+extern "C" PROPSIM_API unsigned propsim_version_number(void) { return PROPSIM_VERSION_NUMBER; }
+
+extern "C" PROPSIM_API const char* propsim_version_string(void) { return PROPSIM_VERSION_STRING; }

@@ -2,7 +2,7 @@
 
 namespace propsim {
 
-bool has_all_series(const scenario_inputs& in)
+bool has_all_series(const propsim_scenario& in)
 {
     const double* const all[] = {
         in.gross_income,       in.income_loss,          in.market_value,
@@ -16,7 +16,7 @@ bool has_all_series(const scenario_inputs& in)
     return true;
 }
 
-void build_scenario(scenario_record& out, const scenario_inputs& in)
+void build_scenario(scenario_record& out, const propsim_scenario& in)
 {
     out.purchase_price = in.purchase_price;
     out.reserve_rate = in.reserve_rate;

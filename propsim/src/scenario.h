@@ -4,6 +4,8 @@
 
 #include <array>
 
+#include "propsim.h"
+
 namespace propsim {
 
 inline constexpr int YEAR_COUNT = 30;
@@ -46,45 +48,14 @@ struct scenario_record {
     series sale_tax_adjustment;
 };
 
-// The caller's scenario arguments as they arrive: each series is the address
-// of at least YEAR_COUNT doubles.
-struct scenario_inputs {
-    const double* gross_income;
-    const double* income_loss;
-    const double* market_value;
-    const double* deductible_expense;
-    const double* cash_expense;
-    const double* capital_addition;
-    const double* interest_deduction;
-    const double* depreciation_deduction;
-    const double* amortization_deduction;
-    const double* debt_balance;
-    const double* basis_reduction_a;
-    const double* basis_reduction_b;
-    const double* sale_tax_adjustment;
-    double purchase_price;
-    double reserve_rate;
-    double initial_reserve;
-    int draw_for_shortfall;
-    int draw_for_capital;
-    double taxable_floor;
-    double income_tax_rate;
-    double capital_gains_rate;
-    double recapture_rate;
-    double acquisition_cost;
-    double selling_cost_rate;
-    double financing_cost;
-    double loan_amount;
-    double discount_rate;
-    double reserved_a;
-    double reserved_b;
-};
+// The caller's arguments arrive as a propsim_scenario: each series is the
+// address of at least YEAR_COUNT doubles.
 
 // True when every series pointer is non-null.
-bool has_all_series(const scenario_inputs& in);
+bool has_all_series(const propsim_scenario& in);
 
 // Fills the master record: copies the inputs, then forms the running sums
 // year by year, each addition rounded to a double, and the unamortised cost.
-void build_scenario(scenario_record& out, const scenario_inputs& in);
+void build_scenario(scenario_record& out, const propsim_scenario& in);
 
 }  // namespace propsim

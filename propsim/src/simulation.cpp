@@ -36,7 +36,7 @@ bool is_valued(int measure) { return measure >= NPV_AFTER_TAX && measure <= NET_
 
 }  // namespace
 
-void run_trials(const scenario_record& master, const trial_settings& settings,
+void run_trials(const scenario_record& master, const propsim_scenario& settings,
                 double* trial_results, generator_state& generator, const trace_sink& trace)
 {
     scenario_record trial;
@@ -52,12 +52,13 @@ void run_trials(const scenario_record& master, const trial_settings& settings,
     }
 }
 
-void run_simulation(const scenario_record& master, const trial_settings& settings,
-                    const outcome_buffers& out, std::uint32_t seed, generator_state& generator,
-                    const trace_sink& trace)
+void run_simulation(const propsim_scenario& inputs, const outcome_buffers& out,
+                    std::uint32_t seed, generator_state& generator, const trace_sink& trace)
 {
+    scenario_record master;
+    build_scenario(master, inputs);
     seed_generator(generator, seed);
-    run_trials(master, settings, out.trial_results, generator, trace);
+    run_trials(master, inputs, out.trial_results, generator, trace);
     summarise_results(out);
 }
 

@@ -19,24 +19,17 @@ enum measure_kind : int {
     NET_AFTER_TAX = 5,
 };
 
-struct trial_settings {
-    int holding_years;
-    double price_volatility;
-    double value_volatility;
-    double income_volatility;
-    double loss_volatility;
-    int measure;
-};
-
 // Runs TRIAL_COUNT trials: each copies the master, shocks the copy, projects
 // it and stores its value by the measure into trial_results[c] (nothing is
 // stored for a measure outside 1 to 5).
-void run_trials(const scenario_record& master, const trial_settings& settings,
+// The holding period, volatilities and measure come from `settings`.
+void run_trials(const scenario_record& master, const propsim_scenario& settings,
                 double* trial_results, generator_state& generator, const trace_sink& trace);
 
-// Seeds the generator, runs the trials and summarises their results.
-void run_simulation(const scenario_record& master, const trial_settings& settings,
-                    const outcome_buffers& out, std::uint32_t seed, generator_state& generator,
-                    const trace_sink& trace);
+// The whole simulation, the one path of every entry: builds the master
+// record, seeds the generator, runs the trials and summarises their results.
+// Every pointer of `inputs` and `out` must be valid.
+void run_simulation(const propsim_scenario& inputs, const outcome_buffers& out,
+                    std::uint32_t seed, generator_state& generator, const trace_sink& trace);
 
 }  // namespace propsim

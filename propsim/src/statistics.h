@@ -1,6 +1,8 @@
 // Reducing the 10,000 trial results to what the caller receives.
 #pragma once
 
+#include "propsim.h"
+
 namespace propsim {
 
 inline constexpr int TRIAL_COUNT = 10000;
@@ -8,14 +10,10 @@ inline constexpr int BIN_COUNT = 24;
 inline constexpr int PERCENTILE_COUNT = 99;
 inline constexpr int FAILURE_LIMIT = 99;  // this many failed trials raise the flag
 
-struct outcome_buffers {
-    double* trial_results;  // TRIAL_COUNT, in-out
-    double* bin_centres;    // BIN_COUNT
-    double* bin_shares;     // BIN_COUNT
-    int* failure_flag;
-    double* percentiles;  // PERCENTILE_COUNT
-    double* mean_result;
-};
+// The caller's six buffers: trial_results (TRIAL_COUNT, in-out), bin_centres
+// and bin_shares (BIN_COUNT), failure_flag, percentiles (PERCENTILE_COUNT),
+// mean_result.
+using outcome_buffers = propsim_outputs;
 
 // The order in which results are sorted: ascending, -0.0 before +0.0, every
 // NaN after every number. A strict weak order (a plain `<` is not one once a

@@ -16,12 +16,20 @@ namespace {
 using namespace propsim_test;
 using tester2_fn = decltype(&tester2);
 
-tester2_fn load_tester2()
+void* library()
 {
     static void* handle = dlopen(PROPSIM_LIBRARY_PATH, RTLD_NOW | RTLD_LOCAL);
-    if (handle == nullptr) return nullptr;
-    return reinterpret_cast<tester2_fn>(dlsym(handle, "tester2"));
+    return handle;
 }
+
+template <class F>
+F* load(const char* name)
+{
+    return library() ? reinterpret_cast<F*>(dlsym(library(), name)) : nullptr;
+}
+
+tester2_fn load_tester2() { return load<decltype(tester2)>("tester2"); }
+
 
 double call(tester2_fn fn, const example_scenario& e, outputs& o)
 {
@@ -44,19 +52,23 @@ struct expected_run : outputs {
     captured_trace trace;
     expected_run(const example_scenario& e, std::uint32_t seed)
     {
-        propsim::scenario_record master;
-        propsim::build_scenario(master, e.inputs());
         propsim::generator_state g;
-        propsim::run_simulation(master,
-                                {e.holding_years, e.price_volatility, e.value_volatility,
-                                 e.income_volatility, e.loss_volatility, e.measure},
-                                buffers(), seed, g, trace.sink());
+        propsim::run_simulation(e.inputs(), buffers(), seed, g, trace.sink());
     }
 };
 
-TEST(Export, IsFoundByItsPlainName)
+TEST(Export, EntriesAreFoundByTheirPlainNames)
 {
     ASSERT_NE(load_tester2(), nullptr) << dlerror();
+    for (const char* name : {"propsim_simulate", "propsim_clock_seed", "propsim_version_number",
+                             "propsim_version_string"})
+        EXPECT_NE(load<void()>(name), nullptr) << name;
+    EXPECT_EQ(load<decltype(propsim_version_number)>("propsim_version_number")(),
+              unsigned{PROPSIM_VERSION_NUMBER});
+    EXPECT_STREQ(load<decltype(propsim_version_string)>("propsim_version_string")(),
+                 PROPSIM_VERSION_STRING);
+    EXPECT_EQ(PROPSIM_VERSION_NUMBER,
+              PROPSIM_VERSION_MAJOR * 10000 + PROPSIM_VERSION_MINOR * 100 + PROPSIM_VERSION_PATCH);
 }
 
 TEST(Export, WholeCallMatchesTheSeededRunAndTracesOnStandardOutput)
@@ -85,9 +97,74 @@ TEST(Export, WholeCallMatchesTheSeededRunAndTracesOnStandardOutput)
             ASSERT_EQ(got_lines[i], want_lines[i]) << "line " << i;
         EXPECT_EQ(trace.back(), '\n');
         EXPECT_EQ(std::memcmp(&e, &pristine, sizeof e), 0) << "an input changed";
+
+        // The seeded entry, given the same seed, writes the same outputs and trace.
+        const auto simulate = load<decltype(propsim_simulate)>("propsim_simulate");
+        outputs seeded;
+        const propsim_scenario s = e.inputs();
+        const propsim_outputs so = seeded.buffers();
+        stdout_redirect capture_seeded(temp_path("propsim_seeded"));
+        EXPECT_EQ(simulate(&s, &so, static_cast<std::uint32_t>(before), PROPSIM_TRACE_STDOUT,
+                           nullptr, nullptr),
+                  PROPSIM_OK);
+        EXPECT_EQ(capture_seeded.contents(), trace);
+        EXPECT_TRUE(seeded == o);
         return;
     }
     FAIL() << "the clock second changed during every attempt";
+}
+
+TEST(SeededExport, TraceGoesWhereItIsSent)
+{
+    const auto simulate = load<decltype(propsim_simulate)>("propsim_simulate");
+    ASSERT_NE(simulate, nullptr);
+    example_scenario e;
+    e.measure = PROPSIM_NET_AFTER_TAX;
+    const propsim_scenario s = e.inputs();
+    const expected_run want(e, 2024);
+
+    outputs quiet;
+    propsim_outputs qo = quiet.buffers();
+    stdout_redirect capture(temp_path("propsim_none"));
+    EXPECT_EQ(simulate(&s, &qo, 2024, PROPSIM_TRACE_NONE, nullptr, nullptr), PROPSIM_OK);
+    EXPECT_TRUE(quiet == want);
+
+    outputs heard;
+    propsim_outputs ho = heard.buffers();
+    captured_trace lines;
+    EXPECT_EQ(simulate(&s, &ho, 2024, PROPSIM_TRACE_CALLBACK, lines.sink().write_line, &lines),
+              PROPSIM_OK);
+    EXPECT_EQ(capture.contents(), "");
+    EXPECT_TRUE(heard == want);
+    EXPECT_EQ(lines.text, want.trace.text);
+    EXPECT_EQ(lines.lines, 30000);
+}
+
+TEST(SeededExport, RefusesWhatItCannotServe)
+{
+    const auto simulate = load<decltype(propsim_simulate)>("propsim_simulate");
+    ASSERT_NE(simulate, nullptr);
+    example_scenario e;
+    propsim_scenario s = e.inputs();
+    outputs o;
+    const outputs untouched;
+    propsim_outputs po = o.buffers();
+    EXPECT_EQ(simulate(nullptr, &po, 1, PROPSIM_TRACE_NONE, nullptr, nullptr),
+              PROPSIM_ERROR_NULL_POINTER);
+    EXPECT_EQ(simulate(&s, nullptr, 1, PROPSIM_TRACE_NONE, nullptr, nullptr),
+              PROPSIM_ERROR_NULL_POINTER);
+    EXPECT_EQ(simulate(&s, &po, 1, PROPSIM_TRACE_CALLBACK, nullptr, nullptr),
+              PROPSIM_ERROR_TRACE_MODE);
+    EXPECT_EQ(simulate(&s, &po, 1, static_cast<propsim_trace_mode>(7), nullptr, nullptr),
+              PROPSIM_ERROR_TRACE_MODE);
+    s.debt_balance = nullptr;
+    EXPECT_EQ(simulate(&s, &po, 1, PROPSIM_TRACE_NONE, nullptr, nullptr),
+              PROPSIM_ERROR_NULL_POINTER);
+    s = e.inputs();
+    po.percentiles = nullptr;
+    EXPECT_EQ(simulate(&s, &po, 1, PROPSIM_TRACE_NONE, nullptr, nullptr),
+              PROPSIM_ERROR_NULL_POINTER);
+    EXPECT_TRUE(o == untouched);
 }
 
 TEST(Export, NullBufferMeansNothingIsWritten)

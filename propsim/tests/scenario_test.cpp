@@ -62,7 +62,7 @@ TEST(BuildScenario, NullSeriesIsDetected)
     example_scenario e;
     EXPECT_TRUE(has_all_series(e.inputs()));
     for (int which = 0; which < 13; ++which) {
-        scenario_inputs in = e.inputs();
+        propsim_scenario in = e.inputs();
         const double** fields[] = {
             &in.gross_income,        &in.income_loss,         &in.market_value,
             &in.deductible_expense,  &in.cash_expense,        &in.capital_addition,

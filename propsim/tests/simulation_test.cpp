@@ -16,22 +16,13 @@ namespace {
 using namespace propsim;
 using namespace propsim_test;
 
-trial_settings settings_of(const example_scenario& e)
-{
-    return {e.holding_years,     e.price_volatility, e.value_volatility,
-            e.income_volatility, e.loss_volatility,  e.measure};
-}
-
 struct simulated : outputs {
     captured_trace trace;
 
     simulated(const example_scenario& e, std::uint32_t seed, bool keep_trace = false)
     {
-        scenario_record master;
-        build_scenario(master, e.inputs());
         generator_state g;
-        run_simulation(master, settings_of(e), buffers(), seed, g,
-                       keep_trace ? trace.sink() : trace_sink{});
+        run_simulation(e.inputs(), buffers(), seed, g, keep_trace ? trace.sink() : trace_sink{});
     }
 };
 
@@ -128,13 +119,11 @@ TEST(Simulation, MeasureOutsideTheRangeSummarisesTheCallersEntries)
     example_scenario e;
     for (const int measure : {0, 6, -1}) {
         e.measure = measure;
-        scenario_record master;
-        build_scenario(master, e.inputs());
         outputs o;
         for (int c = 0; c < TRIAL_COUNT; ++c) o.trial_results[c] = TRIAL_COUNT - 1 - c;
         generator_state g;
         captured_trace trace;
-        run_simulation(master, settings_of(e), o.buffers(), 3, g, trace.sink());
+        run_simulation(e.inputs(), o.buffers(), 3, g, trace.sink());
         EXPECT_EQ(trace.lines, 3 * TRIAL_COUNT);
         for (int c = 0; c < TRIAL_COUNT; ++c) ASSERT_EQ(o.trial_results[c], c);
         EXPECT_EQ(o.mean_result, 4999.5);
@@ -212,8 +201,6 @@ TEST(Simulation, AllocatesNothing)
 {
     example_scenario e;
     e.measure = IRR_AFTER_TAX;
-    scenario_record master;
-    build_scenario(master, e.inputs());
     outputs o;
     generator_state g;
     stdout_redirect quiet;
@@ -221,7 +208,7 @@ TEST(Simulation, AllocatesNothing)
     std::fputs("warm-up\n", stdout);
     std::fflush(stdout);
     const long before = allocations;
-    run_simulation(master, settings_of(e), o.buffers(), 1, g, standard_output_trace());
+    run_simulation(e.inputs(), o.buffers(), 1, g, standard_output_trace());
     const long during = allocations - before;
     quiet.restore();
     EXPECT_EQ(during, 0);

@@ -100,7 +100,7 @@ struct example_scenario {
         }
     }
 
-    propsim::scenario_inputs inputs() const
+    propsim_scenario inputs() const
     {
         return {gross_income.data(),        income_loss.data(),
                 market_value.data(),        deductible_expense.data(),
@@ -116,7 +116,10 @@ struct example_scenario {
                 acquisition_cost,           selling_cost_rate,
                 financing_cost,             loan_amount,
                 discount_rate,              reserved_a,
-                reserved_b};
+                reserved_b,                 holding_years,
+                price_volatility,           value_volatility,
+                income_volatility,          loss_volatility,
+                measure};
     }
 };
 
