@@ -1,0 +1,213 @@
+"""The Python module against the built libraries, and the propsim program's
+output files read back with the standard library's parsers.
+
+Environment: PROPSIM_LIBRARY, ZIPSTATS_LIBRARY (the libraries), PROPSIM_PROGRAM
+(the propsim program) and PROPSIM_EXAMPLES (the examples folder); the tests
+that need one that is not set are skipped.
+"""
+
+import csv
+import json
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import unittest
+import xml.etree.ElementTree as ElementTree
+from pathlib import Path
+
+import propsim
+
+PROGRAM = os.environ.get("PROPSIM_PROGRAM")
+EXAMPLES = Path(os.environ.get("PROPSIM_EXAMPLES", Path(__file__).resolve().parents[2] / "examples"))
+OFFICE = EXAMPLES / "office-loan-reserve.json"
+SVG = "{http://www.w3.org/2000/svg}"
+
+
+def run_program(*arguments, folder):
+    return subprocess.run([PROGRAM, *arguments], cwd=folder, capture_output=True, text=True, check=False)
+
+
+@unittest.skipUnless(PROGRAM, "PROPSIM_PROGRAM is not set")
+class ProgramOutputs(unittest.TestCase):
+    """One `propsim run --measure all` with every output file, shared by the tests."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.folder = Path(tempfile.mkdtemp(prefix="propsim_outputs_"))
+        cls.finished = run_program("run", str(OFFICE), "--measure", "all", "--seed", "42", "--json", "out.json",
+                              "--csv", "out.csv", "--svg", "out.svg", "--trace", "trace.txt", "--threads", "3",
+                              folder=cls.folder)
+        cls.report = json.loads((cls.folder / "out.json").read_text()) if cls.finished.returncode == 0 else None
+
+    @classmethod
+    def tearDownClass(cls):
+        shutil.rmtree(cls.folder)
+
+    def setUp(self):
+        self.assertEqual(self.finished.returncode, 0, self.finished.stderr)
+
+    def test_json_has_one_run_per_measure_with_sane_figures(self):
+        runs = self.report["runs"]
+        self.assertEqual([r["measure"] for r in runs], list(propsim.MEASURES))
+        for r in runs:
+            self.assertEqual(r["seed"], 42)
+            self.assertEqual(len(r["bins"]), propsim.simulation.BIN_COUNT)
+            self.assertAlmostEqual(sum(b["share"] for b in r["bins"]),
+                                   r["trials_with_result"] / propsim.TRIAL_COUNT, places=9)
+            p = r["percentiles"]
+            self.assertLessEqual(p["P5"], p["P50"])
+            self.assertLessEqual(p["P50"], p["P95"])
+            self.assertEqual(r["trials_with_result"] + r["trials_without_result"], propsim.TRIAL_COUNT)
+            self.assertGreater(r["standard_error"], 0.0)
+
+    def test_the_module_repeats_the_programs_runs_bit_for_bit(self):
+        for r in self.report["runs"]:
+            result = propsim.simulate(r["inputs"], r["measure"], seed=r["seed"])
+            self.assertEqual(result.mean_result, r["mean"])
+            self.assertEqual(list(result.percentiles[:3]), r["all_percentiles"][:3])
+            self.assertEqual(result.percentile(95), r["percentiles"]["P95"])
+
+    def test_csv_is_the_sorted_trial_results(self):
+        with open(self.folder / "out-irr_after_tax.csv", newline="") as f:
+            rows = list(csv.reader(f))
+        self.assertEqual(rows[0], ["position", "result"])
+        self.assertEqual(len(rows), propsim.TRIAL_COUNT + 1)
+        self.assertEqual([int(r[0]) for r in rows[1:]], list(range(1, propsim.TRIAL_COUNT + 1)))
+        values = [float(r[1]) for r in rows[1:] if r[1]]
+        self.assertEqual(values, sorted(values))
+        result = propsim.simulate(self.report["runs"][2]["inputs"], "irr_after_tax", seed=42)
+        self.assertEqual(values, [v for v in result.trial_results if v != propsim.NO_SOLUTION])
+
+    def test_svg_is_well_formed_with_a_bar_per_filled_bin_and_the_markers(self):
+        root = ElementTree.parse(self.folder / "out-npv_after_tax.svg").getroot()
+        self.assertEqual(root.tag, SVG + "svg")
+        bars = [r for r in root.iter(SVG + "rect") if r.find(SVG + "title") is not None]
+        run = self.report["runs"][0]
+        self.assertEqual(len(bars), sum(1 for b in run["bins"] if b["share"] > 0))
+        texts = [t.text for t in root.iter(SVG + "text")]
+        for label in ("mean ", "P5 ", "P50 ", "P95 "):
+            self.assertTrue(any(t.startswith(label) for t in texts), label)
+        self.assertIn("NPV after tax (USD)", texts)
+        self.assertTrue(any(t.startswith("Failure share 0.00%") for t in texts))
+
+    def test_trace_holds_every_runs_lines_in_order(self):
+        lines = (self.folder / "trace.txt").read_text().splitlines()
+        self.assertEqual(len(lines), 5 * 3 * propsim.TRIAL_COUNT)
+        self.assertTrue(lines[0].startswith("Purchase Price = "))
+        self.assertTrue(lines[1].startswith("Random Number (4) = "))
+        self.assertTrue(lines[2].startswith("Cume PDF (4) = "))
+        # One seed for all five measures: the same shocks, so the same trace.
+        per_run = 3 * propsim.TRIAL_COUNT
+        self.assertEqual(lines[:per_run], lines[4 * per_run:])
+
+
+@unittest.skipUnless(PROGRAM, "PROPSIM_PROGRAM is not set")
+class Simulate(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        with tempfile.TemporaryDirectory() as folder:
+            run_program("run", str(OFFICE), "--seed", "1", "--json", "out.json", folder=folder)
+            cls.scenario = json.loads((Path(folder) / "out.json").read_text())["runs"][0]["inputs"]
+
+    def test_same_seed_same_outputs(self):
+        a = propsim.simulate(self.scenario, "npv_after_tax", seed=7)
+        b = propsim.simulate(self.scenario, 1, seed=7)
+        self.assertEqual(a, b)
+        self.assertEqual(a.measure, "npv_after_tax")
+        self.assertEqual(len(a.trial_results), propsim.TRIAL_COUNT)
+        self.assertEqual(list(a.trial_results), sorted(a.trial_results))
+        self.assertNotEqual(a.trial_results, propsim.simulate(self.scenario, 1, seed=8).trial_results)
+
+    def test_clock_seed_is_reported(self):
+        import time
+        before = int(time.time())
+        result = propsim.simulate(self.scenario, "irr_after_tax")
+        self.assertTrue(before <= result.seed <= int(time.time()) + 1)
+        self.assertEqual(result, propsim.simulate(self.scenario, "irr_after_tax", seed=result.seed))
+
+    def test_trace_lines_reach_the_callable(self):
+        lines = []
+        traced = propsim.simulate(self.scenario, "irr_after_tax", seed=3, trace=lines.append)
+        self.assertEqual(len(lines), 3 * propsim.TRIAL_COUNT)
+        self.assertTrue(lines[0].startswith("Purchase Price = ") and lines[0].endswith("\n"))
+        self.assertEqual(traced, propsim.simulate(self.scenario, "irr_after_tax", seed=3))
+
+    def test_failures_are_counted_and_percentiles_of_failed_trials_are_none(self):
+        never_pays = dict(self.scenario, gross_income=[0.0] * 30, market_value=[0.0] * 30)
+        result = propsim.simulate(never_pays, "irr_after_tax", seed=1)
+        self.assertEqual(result.failures, propsim.TRIAL_COUNT)
+        self.assertTrue(result.failure_flag)
+        self.assertEqual(result.mean_result, propsim.NO_SOLUTION)
+        self.assertIsNone(result.percentile(50))
+
+    def test_bad_scenarios_raise_value_error_naming_the_field(self):
+        cases = [
+            (dict(self.scenario, gros_income=1), "unknown field 'gros_income'; did you mean 'gross_income'?"),
+            ({k: v for k, v in self.scenario.items() if k != "loan_amount"}, "missing field: loan_amount"),
+            (dict(self.scenario, market_value=[1.0] * 29), "market_value: expected 30 numbers, one per year, found 29"),
+            (dict(self.scenario, income_loss=[0] * 29 + ["x"]), "income_loss[29]: expected a number, found 'x'"),
+            (dict(self.scenario, purchase_price="1.2M"), "purchase_price: expected a number, found '1.2M'"),
+            (dict(self.scenario, holding_years=31), "holding_years: must be 1 to 30, found 31"),
+            (dict(self.scenario, holding_years=2.5), "holding_years: expected a whole number, found 2.5"),
+        ]
+        for scenario, message in cases:
+            with self.subTest(message), self.assertRaises(ValueError) as raised:
+                propsim.simulate(scenario, "npv_after_tax", seed=1)
+            self.assertEqual(str(raised.exception), message)
+        for measure in ("irr", 6, 0, True):
+            with self.subTest(measure=measure), self.assertRaisesRegex(ValueError, "unknown measure"):
+                propsim.simulate(self.scenario, measure, seed=1)
+        with self.assertRaisesRegex(ValueError, "seed"):
+            propsim.simulate(self.scenario, 1, seed=2**32)
+
+    def test_version_matches_the_library(self):
+        self.assertRegex(propsim.version(), r"^1\.\d+\.\d+$")
+
+
+class Lookup(unittest.TestCase):
+    def test_statistics_by_output_name(self):
+        first = propsim.lookup("00601")
+        self.assertEqual(list(first), list(propsim.OUTPUT_NAMES))
+        self.assertEqual(first["amount_1"], 9888.0)
+        self.assertEqual(first["share_2"], 0.109)
+        self.assertIsNone(first["ratio_12"])
+        self.assertEqual(propsim.lookup(601), first)
+        self.assertEqual(propsim.lookup("601"), first)
+        self.assertEqual(propsim.lookup(94027)["amount_8"], 1000001.0)
+
+    def test_absent_code_gives_none_everywhere(self):
+        self.assertEqual(set(propsim.lookup("99999").values()), {None})
+        self.assertEqual(set(propsim.lookup(0).values()), {None})
+
+    def test_codes_that_are_not_1_to_5_digits_raise_value_error(self):
+        for code in ("", "123456", "12a", "-601", " 601", "６０１", -1, 100000, 601.0, True, None):
+            with self.subTest(code=code), self.assertRaisesRegex(ValueError, "is not a ZIP code"):
+                propsim.lookup(code)
+
+
+class LibrarySearch(unittest.TestCase):
+    """Without the environment variables the package finds the libraries
+    placed beside it."""
+
+    def test_libraries_beside_the_package(self):
+        libraries = [os.environ.get("PROPSIM_LIBRARY"), os.environ.get("ZIPSTATS_LIBRARY")]
+        if not all(libraries):
+            self.skipTest("PROPSIM_LIBRARY and ZIPSTATS_LIBRARY are not set")
+        with tempfile.TemporaryDirectory() as folder:
+            shutil.copytree(Path(propsim.__file__).parent, Path(folder) / "propsim",
+                            ignore=shutil.ignore_patterns("__pycache__"))
+            for library in libraries:
+                shutil.copy(library, Path(folder) / "propsim" / (Path(library).name.split(".so")[0] + ".so.1"))
+            environment = {k: v for k, v in os.environ.items() if k not in ("PROPSIM_LIBRARY", "ZIPSTATS_LIBRARY")}
+            environment["PYTHONPATH"] = folder
+            check = subprocess.run(
+                [sys.executable, "-c", "import propsim; print(propsim.version(), propsim.lookup(601)['amount_1'])"],
+                env=environment, capture_output=True, text=True, check=False)
+            self.assertEqual(check.returncode, 0, check.stderr)
+            self.assertRegex(check.stdout, r"^1\.\d+\.\d+ 9888\.0$")
+
+
+if __name__ == "__main__":
+    unittest.main()

@@ -1,0 +1,17 @@
+// Suggesting the known name a mistyped one was meant to be.
+#pragma once
+
+#include <span>
+#include <string_view>
+
+namespace propsim_tools {
+
+// Levenshtein distance: the fewest single-character insertions, deletions and
+// substitutions that turn one word into the other.
+int edit_distance(std::string_view a, std::string_view b);
+
+// The candidate nearest to `word` by edit distance (the first of equals), or
+// an empty view when there are no candidates.
+std::string_view closest_name(std::string_view word, std::span<const std::string_view> candidates);
+
+}  // namespace propsim_tools

@@ -1,0 +1,90 @@
+#include "json_report.h"
+
+#include <cmath>
+
+#include "overloaded.h"
+#include "scenario_fields.h"
+
+namespace propsim_tools {
+namespace {
+
+using nlohmann::json;
+
+json number_or_null(std::optional<double> value)
+{
+    if (!value || !std::isfinite(*value)) return nullptr;
+    return *value;
+}
+
+json run_json(const scenario_run& run)
+{
+    const run_summary& s = run.summary;
+    const simulation_outputs& o = run.result.outputs;
+    json percentiles = json::object();
+    for (std::size_t i = 0; i < summary_percentiles.size(); ++i)
+        percentiles["P" + std::to_string(summary_percentiles[i])] = number_or_null(s.percentiles[i]);
+    json all_percentiles = json::array();
+    for (const double p : o.percentiles) all_percentiles.push_back(number_or_null(result_value(p)));
+    json bins = json::array();
+    for (std::size_t k = 0; k < o.bin_centres.size(); ++k)
+        bins.push_back({{"centre", number_or_null(o.bin_centres[k])}, {"share", o.bin_shares[k]}});
+
+    json inputs = scenario_json(*run.scenario);
+    inputs["holding_years"] = run.holding_years;
+    inputs["measure"] = run.measure->name;
+
+    return {
+        {"file", run.file},
+        {"name", run.scenario->name},
+        {"measure", run.measure->name},
+        {"measure_number", run.measure->number},
+        {"holding_years", run.holding_years},
+        {"seed", run.seed},
+        {"mean", number_or_null(s.mean)},
+        {"standard_error", number_or_null(s.standard_error)},
+        {"percentiles", percentiles},
+        {"threshold", s.threshold},
+        {"share_below_threshold", number_or_null(s.share_below)},
+        {"trials_with_result", s.trials_with_result},
+        {"trials_without_result", s.trials_without_result},
+        {"failure_flag", o.failure_flag != 0},
+        {"bins", bins},
+        {"all_percentiles", all_percentiles},
+        {"inputs", inputs},
+    };
+}
+
+}  // namespace
+
+json scenario_json(const scenario_input& scenario)
+{
+    json out = json::object();
+    for (const scenario_field& f : scenario_fields()) {
+        std::visit(overloaded{
+                       [&](year_series scenario_input::*m) { out[f.name] = scenario.*m; },
+                       [&](double scenario_input::*m) { out[f.name] = scenario.*m; },
+                       [&](int scenario_input::*m) { out[f.name] = scenario.*m; },
+                       [&](std::string scenario_input::*m) {
+                           if (!(scenario.*m).empty()) out[f.name] = scenario.*m;
+                       },
+                       [&](std::optional<int> scenario_input::*m) {
+                           if (scenario.*m) out[f.name] = *(scenario.*m);
+                       },
+                   },
+                   f.member);
+    }
+    return out;
+}
+
+std::string json_report(std::span<const scenario_run> runs, std::uint32_t seed)
+{
+    json doc{{"program", "propsim"},
+             {"version", propsim_version_string()},
+             {"seed", seed},
+             {"trial_count", PROPSIM_TRIAL_COUNT},
+             {"runs", json::array()}};
+    for (const scenario_run& run : runs) doc["runs"].push_back(run_json(run));
+    return doc.dump(2) + "\n";
+}
+
+}  // namespace propsim_tools

@@ -1,0 +1,22 @@
+// The JSON document of a propsim run: every run's figures, bins and
+// percentiles, and the inputs exactly as simulated.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "scenario_run.h"
+
+namespace propsim_tools {
+
+// The scenario as a scenario file would hold it, every series written out as
+// its thirty numbers; parse_scenario reads it back to the same values.
+nlohmann::json scenario_json(const scenario_input& scenario);
+
+// A trial without a result, and a value that is not finite, is null.
+std::string json_report(std::span<const scenario_run> runs, std::uint32_t seed);
+
+}  // namespace propsim_tools

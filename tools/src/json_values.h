@@ -1,0 +1,33 @@
+// Reading typed values out of parsed JSON, with messages that say where and
+// what was wrong. Used while reading scenario files.
+#pragma once
+
+#include <limits>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+#include <nlohmann/json.hpp>
+
+namespace propsim_tools {
+
+// A fault in the content of a file: the message names the field.
+struct content_error : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+// "a string (\"abc\")", "an object", "null", ...: what a value is, for messages.
+std::string describe_value(const nlohmann::json& value);
+
+// The value as a double; throws content_error "PATH: expected a number, found ..."
+double number_value(const nlohmann::json& value, std::string_view path);
+
+// The value as a whole number in [lowest, highest]; 10 and 10.0 are both 10.
+int whole_number_value(const nlohmann::json& value, std::string_view path,
+                       int lowest = std::numeric_limits<int>::min(),
+                       int highest = std::numeric_limits<int>::max());
+
+// The value as a string; throws content_error otherwise.
+std::string text_value(const nlohmann::json& value, std::string_view path);
+
+}  // namespace propsim_tools

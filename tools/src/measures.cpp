@@ -1,0 +1,46 @@
+#include "measures.h"
+
+#include <charconv>
+#include <vector>
+
+#include "closest_name.h"
+
+namespace propsim_tools {
+
+const measure_info* find_measure(int number)
+{
+    for (const measure_info& m : all_measures)
+        if (m.number == number) return &m;
+    return nullptr;
+}
+
+const measure_info* find_measure(std::string_view name_or_number)
+{
+    for (const measure_info& m : all_measures)
+        if (m.name == name_or_number) return &m;
+    int number = 0;
+    const char* end = name_or_number.data() + name_or_number.size();
+    const auto [rest, error] = std::from_chars(name_or_number.data(), end, number);
+    if (error == std::errc{} && rest == end && !name_or_number.empty()) return find_measure(number);
+    return nullptr;
+}
+
+std::string unknown_measure_message(std::string_view given, std::string_view also_known)
+{
+    std::vector<std::string_view> names;
+    std::string known;
+    for (const measure_info& m : all_measures) {
+        names.push_back(m.name);
+        known += (known.empty() ? "" : ", ") + std::string(m.name);
+    }
+    known += also_known.empty() ? " or 1 to 5" : ", 1 to 5 or " + std::string(also_known);
+    return "unknown measure '" + std::string(given) + "'; known: " + known + " (did you mean " +
+           std::string(closest_name(given, names)) + "?)";
+}
+
+double poor_outcome_threshold(const measure_info& measure, double discount_rate)
+{
+    return measure.is_rate ? discount_rate : 0.0;
+}
+
+}  // namespace propsim_tools

@@ -1,0 +1,26 @@
+// Simulations on several threads at once: the library is safe to call from
+// any number of threads, each call working on its own storage.
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <vector>
+
+#include "simulation_run.h"
+
+namespace propsim_tools {
+
+// Called after each simulation ends with the number done so far and the
+// total; calls never overlap.
+using progress_report = std::function<void(std::size_t done, std::size_t total)>;
+
+// Runs every request, `threads` at a time, and returns the results in the
+// order of the requests. An exception in any run is rethrown here, after
+// every thread has stopped.
+std::vector<simulation_result> run_in_parallel(const std::vector<simulation_request>& requests, unsigned threads,
+                                               const progress_report& progress);
+
+// The number of threads to use when none is asked for: one per core.
+unsigned default_thread_count();
+
+}  // namespace propsim_tools

@@ -1,0 +1,205 @@
+#include "run_command.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <map>
+#include <ostream>
+#include <stdexcept>
+#include <utility>
+
+#include <unistd.h>
+
+#include "csv_report.h"
+#include "file_io.h"
+#include "json_report.h"
+#include "output_names.h"
+#include "parallel_runs.h"
+#include "scenario_run.h"
+#include "summary_report.h"
+#include "svg_chart.h"
+#include "terminal_histogram.h"
+
+namespace propsim_tools {
+namespace {
+
+struct bad_input : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+struct loaded_scenario {
+    std::string file;
+    scenario_input input;
+};
+
+std::string error_text(const std::string& file, const scenario_error& e)
+{
+    if (e.line == 0) return file + ": " + e.message;
+    return file + ":" + std::to_string(e.line) + ":" + std::to_string(e.column) + ": " + e.message;
+}
+
+// Every file is read before any run starts; every bad one is reported.
+std::vector<loaded_scenario> load_scenarios(const std::vector<std::string>& files, std::ostream& err)
+{
+    std::vector<loaded_scenario> loaded;
+    bool all_good = true;
+    for (const std::string& file : files) {
+        auto text = read_text_file(file);
+        if (const auto* failure = std::get_if<read_failure>(&text)) {
+            err << "propsim: " << failure->message << "\n";
+            all_good = false;
+            continue;
+        }
+        auto parsed = parse_scenario(std::get<std::string>(text));
+        if (const auto* e = std::get_if<scenario_error>(&parsed)) {
+            err << "propsim: " << error_text(file, *e) << "\n";
+            all_good = false;
+            continue;
+        }
+        loaded.push_back({file, std::move(std::get<scenario_input>(parsed))});
+    }
+    if (!all_good) throw bad_input("");
+    return loaded;
+}
+
+std::vector<const measure_info*> chosen_measures(const std::string& option, const scenario_input& scenario)
+{
+    std::vector<const measure_info*> out;
+    if (option == "all") {
+        for (const measure_info& m : all_measures) out.push_back(&m);
+    } else if (!option.empty()) {
+        out.push_back(find_measure(option));
+    } else {
+        out.push_back(find_measure(scenario.measure.value_or(default_measure)));
+    }
+    return out;
+}
+
+std::vector<scenario_run> plan_runs(const std::vector<loaded_scenario>& scenarios, const run_options& options,
+                                    std::uint32_t seed)
+{
+    std::vector<scenario_run> runs;
+    for (std::size_t f = 0; f < scenarios.size(); ++f) {
+        const loaded_scenario& s = scenarios[f];
+        for (const measure_info* m : chosen_measures(options.measure, s.input)) {
+            scenario_run run;
+            run.file = s.file;
+            run.file_index = f;
+            run.stem = std::filesystem::path(s.file).stem().string();
+            run.scenario = &s.input;
+            run.measure = m;
+            run.holding_years = options.holding_years.value_or(s.input.holding_years);
+            run.seed = seed;
+            runs.push_back(std::move(run));
+        }
+    }
+    return runs;
+}
+
+struct planned_output {
+    std::filesystem::path path;
+    std::size_t run;  // the run it shows, for per-run outputs
+};
+
+std::vector<planned_output> per_run_outputs(const std::string& requested, const std::vector<scenario_run>& runs,
+                                            const run_options& options)
+{
+    std::vector<planned_output> out;
+    if (requested.empty()) return out;
+    const bool several_files = options.scenario_files.size() > 1;
+    const bool several_measures = options.measure == "all";
+    for (std::size_t i = 0; i < runs.size(); ++i)
+        out.push_back({run_output_path(requested, runs[i].stem, runs[i].measure->name, several_files, several_measures), i});
+    return out;
+}
+
+// No two outputs may be one file, none may replace a scenario file, and
+// every output's folder must exist: found before the runs rather than after.
+void check_output_paths(const std::vector<std::filesystem::path>& paths, const std::vector<std::string>& inputs)
+{
+    const auto key = [](const std::filesystem::path& p) { return std::filesystem::absolute(p).lexically_normal(); };
+    std::map<std::filesystem::path, int> seen;
+    for (const std::string& input : inputs) seen[key(input)] = -1;
+    for (const auto& p : paths) {
+        int& uses = seen[key(p)];
+        if (uses < 0) throw bad_input("an output would replace the scenario file " + p.string());
+        if (++uses == 2)
+            throw bad_input("two outputs would both be written to " + p.string() +
+                            " (give the scenario files different names, or the options different files)");
+        if (const auto problem = output_folder_problem(p)) throw bad_input(*problem);
+    }
+}
+
+progress_report terminal_progress()
+{
+    if (::isatty(STDERR_FILENO) == 0) return nullptr;
+    return [](std::size_t done, std::size_t total) {
+        std::fprintf(stderr, "\rpropsim: %zu of %zu runs done", done, total);
+        if (done == total) std::fprintf(stderr, "\r\033[K");
+        std::fflush(stderr);
+    };
+}
+
+std::vector<simulation_request> requests_for(const std::vector<scenario_run>& runs, bool keep_trace)
+{
+    std::vector<simulation_request> requests;
+    for (const scenario_run& run : runs)
+        requests.push_back({run.scenario, run.measure->number, run.holding_years, run.seed, keep_trace});
+    return requests;
+}
+
+}  // namespace
+
+int run_command(const run_options& options, std::ostream& out, std::ostream& err)
+{
+    try {
+        if (!options.measure.empty() && options.measure != "all" && find_measure(options.measure) == nullptr)
+            throw bad_input("--measure: " + unknown_measure_message(options.measure, "all"));
+        const std::vector<loaded_scenario> scenarios = load_scenarios(options.scenario_files, err);
+        const std::uint32_t seed = options.seed.value_or(propsim_clock_seed());
+        std::vector<scenario_run> runs = plan_runs(scenarios, options, seed);
+
+        const auto csv_outputs = per_run_outputs(options.csv_path, runs, options);
+        const auto svg_outputs = per_run_outputs(options.svg_path, runs, options);
+        std::vector<std::filesystem::path> paths;
+        for (const auto* group : {&csv_outputs, &svg_outputs})
+            for (const planned_output& o : *group) paths.push_back(o.path);
+        for (const std::string* single : {&options.json_path, &options.trace_path})
+            if (!single->empty()) paths.emplace_back(*single);
+        check_output_paths(paths, options.scenario_files);
+
+        const unsigned threads = options.threads > 0 ? options.threads : default_thread_count();
+        std::vector<simulation_result> results =
+            run_in_parallel(requests_for(runs, !options.trace_path.empty()), threads, terminal_progress());
+        for (std::size_t i = 0; i < runs.size(); ++i) {
+            runs[i].result = std::move(results[i]);
+            runs[i].summary = summarise_run(runs[i].result.outputs, *runs[i].measure, runs[i].scenario->discount_rate);
+        }
+
+        std::vector<output_file> files;
+        for (const planned_output& o : csv_outputs) files.push_back({o.path, trial_results_csv(runs[o.run].result.outputs)});
+        for (const planned_output& o : svg_outputs) files.push_back({o.path, histogram_svg(runs[o.run])});
+        if (!options.json_path.empty()) files.push_back({options.json_path, json_report(runs, seed)});
+        if (!options.trace_path.empty()) {
+            std::string trace;
+            for (scenario_run& run : runs) trace += std::exchange(run.result.trace, {});
+            files.push_back({options.trace_path, std::move(trace)});
+        }
+
+        out << summary_heading(seed) << summary_report(runs, terminal_takes_utf8());
+        if (const auto problem = write_files_atomically(files)) {
+            err << "propsim: " << *problem << "\n";
+            return exit_failed;
+        }
+        if (!files.empty()) out << "\n";
+        for (const output_file& f : files) out << "wrote " << f.path.string() << "\n";
+        return exit_ok;
+    } catch (const bad_input& e) {
+        if (*e.what() != '\0') err << "propsim: " << e.what() << "\n";
+        return exit_bad_input;
+    } catch (const std::exception& e) {
+        err << "propsim: " << e.what() << "\n";
+        return exit_failed;
+    }
+}
+
+}  // namespace propsim_tools

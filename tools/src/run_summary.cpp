@@ -1,0 +1,45 @@
+#include "run_summary.h"
+
+#include <cmath>
+
+namespace propsim_tools {
+
+std::optional<double> result_value(double value)
+{
+    if (value == PROPSIM_NO_SOLUTION) return std::nullopt;
+    return value;
+}
+
+run_summary summarise_run(const simulation_outputs& outputs, const measure_info& measure, double discount_rate)
+{
+    run_summary s{};
+    s.threshold = poor_outcome_threshold(measure, discount_rate);
+    s.mean = result_value(outputs.mean_result);
+    for (std::size_t i = 0; i < summary_percentiles.size(); ++i)
+        s.percentiles[i] = result_value(outputs.percentiles[summary_percentiles[i] - 1]);
+
+    int below = 0;
+    double sum = 0.0;
+    for (const double r : outputs.trial_results) {
+        if (r == PROPSIM_NO_SOLUTION) {
+            ++s.trials_without_result;
+            continue;
+        }
+        ++s.trials_with_result;
+        sum += r;
+        if (r < s.threshold) ++below;
+    }
+    if (s.trials_with_result > 0) s.share_below = static_cast<double>(below) / s.trials_with_result;
+    if (s.trials_with_result > 1) {
+        // Two passes: the deviations from the mean, not a difference of sums.
+        const double mean = sum / s.trials_with_result;
+        double squares = 0.0;
+        for (const double r : outputs.trial_results)
+            if (r != PROPSIM_NO_SOLUTION) squares += (r - mean) * (r - mean);
+        const double deviation = std::sqrt(squares / (s.trials_with_result - 1));
+        s.standard_error = deviation / std::sqrt(static_cast<double>(s.trials_with_result));
+    }
+    return s;
+}
+
+}  // namespace propsim_tools

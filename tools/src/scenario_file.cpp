@@ -1,0 +1,186 @@
+#include "scenario_file.h"
+
+#include <algorithm>
+#include <set>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "closest_name.h"
+#include "json_values.h"
+#include "measures.h"
+#include "overloaded.h"
+#include "scenario_fields.h"
+#include "series_rule.h"
+
+namespace propsim_tools {
+namespace {
+
+using nlohmann::json;
+
+// Line and column, from 1, of the byte at 1-based index `byte`; past the end,
+// the position just after the last byte.
+scenario_error positioned_error(std::string message, std::string_view text, std::size_t byte)
+{
+    const std::size_t index = std::min(byte == 0 ? 0 : byte - 1, text.size());
+    const std::string_view before = text.substr(0, index);
+    const auto line = 1 + std::count(before.begin(), before.end(), '\n');
+    const std::size_t line_start = before.rfind('\n') == std::string_view::npos ? 0 : before.rfind('\n') + 1;
+    return {std::move(message), static_cast<int>(line), static_cast<int>(index - line_start + 1)};
+}
+
+// nlohmann's message without its own prefix and position, which is counted
+// differently ("[json.exception.parse_error.101] parse error at line 3,
+// column 0: syntax error ..." becomes "syntax error ...").
+std::string parse_error_reason(const json::parse_error& e)
+{
+    const std::string what = e.what();
+    const std::size_t at = what.find("parse error");
+    const std::size_t colon = at == std::string::npos ? std::string::npos : what.find(": ", at);
+    return colon == std::string::npos ? what : what.substr(colon + 2);
+}
+
+struct duplicate_field {
+    std::string name;
+};
+
+// Parses JSON, refusing an object that names a key twice (the JSON library
+// would silently keep the last one).
+json parse_json(std::string_view text)
+{
+    std::vector<std::set<std::string>> open_objects;
+    const auto refuse_duplicates = [&](int, json::parse_event_t event, json& parsed) {
+        if (event == json::parse_event_t::object_start) open_objects.emplace_back();
+        else if (event == json::parse_event_t::object_end) open_objects.pop_back();
+        else if (event == json::parse_event_t::key && !open_objects.empty() &&
+                 !open_objects.back().insert(parsed.get<std::string>()).second)
+            throw duplicate_field{parsed.get<std::string>()};
+        return true;
+    };
+    return json::parse(text.begin(), text.end(), refuse_duplicates, true, true);
+}
+
+std::vector<std::string_view> field_names()
+{
+    std::vector<std::string_view> names;
+    for (const scenario_field& f : scenario_fields()) names.push_back(f.name);
+    return names;
+}
+
+void check_field_names(const json& document)
+{
+    const std::vector<std::string_view> names = field_names();
+    for (const auto& [key, ignored] : document.items())
+        if (find_scenario_field(key) == nullptr)
+            throw content_error("unknown field '" + key + "'; did you mean '" +
+                                std::string(closest_name(key, names)) + "'?");
+    std::string missing;
+    for (const scenario_field& f : scenario_fields())
+        if (f.required && !document.contains(f.name))
+            missing += (missing.empty() ? "" : ", ") + std::string(f.name);
+    if (!missing.empty())
+        throw content_error((missing.find(',') == std::string::npos ? "missing field: " : "missing fields: ") +
+                            missing);
+}
+
+int measure_value(const json& value)
+{
+    if (value.is_string()) {
+        const measure_info* m = find_measure(std::string_view(value.get_ref<const std::string&>()));
+        if (m == nullptr) throw content_error("measure: " + unknown_measure_message(value.get<std::string>()));
+        return m->number;
+    }
+    if (value.is_number()) {
+        const int number = whole_number_value(value, "measure");
+        if (find_measure(number) == nullptr)
+            throw content_error("measure: " + unknown_measure_message(value.dump()));
+        return number;
+    }
+    throw content_error("measure: expected a measure name such as \"irr_after_tax\" or a number 1 to 5, found " +
+                        describe_value(value));
+}
+
+void read_field(scenario_input& out, const scenario_field& field, const json& value)
+{
+    const std::string_view path = field.name;
+    std::visit(overloaded{
+                   [&](year_series scenario_input::*m) { out.*m = series_value(value, path); },
+                   [&](double scenario_input::*m) { out.*m = number_value(value, path); },
+                   [&](int scenario_input::*m) {
+                       out.*m = m == &scenario_input::holding_years
+                                    ? whole_number_value(value, path, 1, PROPSIM_YEAR_COUNT)
+                                    : whole_number_value(value, path);
+                   },
+                   [&](std::string scenario_input::*m) { out.*m = text_value(value, path); },
+                   [&](std::optional<int> scenario_input::*m) { out.*m = measure_value(value); },
+               },
+               field.member);
+}
+
+}  // namespace
+
+scenario_parse_result parse_scenario(std::string_view text)
+{
+    try {
+        const json document = parse_json(text);
+        if (!document.is_object())
+            return scenario_error{"a scenario is a JSON object of named fields, found " + describe_value(document)};
+        check_field_names(document);
+        scenario_input out;
+        for (const scenario_field& f : scenario_fields())
+            if (document.contains(f.name)) read_field(out, f, document[f.name]);
+        return out;
+    } catch (const json::parse_error& e) {
+        return positioned_error(parse_error_reason(e), text, e.byte);
+    } catch (const duplicate_field& d) {
+        return scenario_error{"field '" + d.name + "' is given twice"};
+    } catch (const content_error& e) {
+        return scenario_error{e.what()};
+    } catch (const json::exception& e) {
+        // e.g. a number too large for a double
+        return scenario_error{e.what()};
+    }
+}
+
+propsim_scenario scenario_view(const scenario_input& in, int measure, int holding_years)
+{
+    propsim_scenario out{};
+    out.gross_income = in.gross_income.data();
+    out.income_loss = in.income_loss.data();
+    out.market_value = in.market_value.data();
+    out.deductible_expense = in.deductible_expense.data();
+    out.cash_expense = in.cash_expense.data();
+    out.capital_addition = in.capital_addition.data();
+    out.interest_deduction = in.interest_deduction.data();
+    out.depreciation_deduction = in.depreciation_deduction.data();
+    out.amortization_deduction = in.amortization_deduction.data();
+    out.debt_balance = in.debt_balance.data();
+    out.basis_reduction_a = in.basis_reduction_a.data();
+    out.basis_reduction_b = in.basis_reduction_b.data();
+    out.sale_tax_adjustment = in.sale_tax_adjustment.data();
+    out.purchase_price = in.purchase_price;
+    out.reserve_rate = in.reserve_rate;
+    out.initial_reserve = in.initial_reserve;
+    out.draw_for_shortfall = in.draw_for_shortfall;
+    out.draw_for_capital = in.draw_for_capital;
+    out.taxable_floor = in.taxable_floor;
+    out.income_tax_rate = in.income_tax_rate;
+    out.capital_gains_rate = in.capital_gains_rate;
+    out.recapture_rate = in.recapture_rate;
+    out.acquisition_cost = in.acquisition_cost;
+    out.selling_cost_rate = in.selling_cost_rate;
+    out.financing_cost = in.financing_cost;
+    out.loan_amount = in.loan_amount;
+    out.discount_rate = in.discount_rate;
+    out.reserved_a = in.reserved_a;
+    out.reserved_b = in.reserved_b;
+    out.holding_years = holding_years;
+    out.price_volatility = in.price_volatility;
+    out.value_volatility = in.value_volatility;
+    out.income_volatility = in.income_volatility;
+    out.loss_volatility = in.loss_volatility;
+    out.measure = measure;
+    return out;
+}
+
+}  // namespace propsim_tools
