@@ -1,42 +1,116 @@
 #include "perturbation.h"
 
+#include <cstring>
+
 namespace propsim {
 
-void perturb_scenario(scenario_record& record, double price_volatility, double value_volatility,
-                      double income_volatility, double loss_volatility, generator_state& generator,
-                      const trace_sink& trace)
+namespace {
+
+constexpr char PRICE_LABEL[] = "Purchase Price = ";
+constexpr char INDEX_LABEL[] = "Random Number (4) = ";
+constexpr char QUANTILE_LABEL[] = "Cume PDF (4) = ";
+
+using draw_line = trial_trace::draw_line;
+using draw_lines = trial_trace::draw_lines;
+
+void keep_line(draw_line& kept, const char* line, std::size_t length)
+{
+    std::memcpy(kept.text, line, length);
+    kept.length = static_cast<std::uint8_t>(length);
+}
+
+const draw_lines& fourth_draw_lines()
+{
+    static const draw_lines lines = [] {
+        draw_lines all;
+        char line[TRACE_LINE_MAX];
+        for (int i = 0; i < QUANTILE_COUNT; ++i) {
+            keep_line(all.index[i], line,
+                      format_int_line(line, INDEX_LABEL, sizeof INDEX_LABEL - 1, i));
+            keep_line(all.quantile[i], line,
+                      format_double_line(line, QUANTILE_LABEL, sizeof QUANTILE_LABEL - 1,
+                                         normal_quantiles[i]));
+        }
+        return all;
+    }();
+    return lines;
+}
+
+void write_draw_lines(const trace_sink& trace, const draw_lines& lines, int price_index)
+{
+    trace.write(lines.index[price_index].text, lines.index[price_index].length);
+    trace.write(lines.quantile[price_index].text, lines.quantile[price_index].length);
+}
+
+}  // namespace
+
+trial_shocks draw_shocks(generator_state& generator, double price_volatility,
+                         double value_volatility, double income_volatility,
+                         double loss_volatility)
 {
     const int income_index = draw_index(generator, TOP_QUANTILE_INDEX);
     const int loss_index = draw_index(generator, TOP_QUANTILE_INDEX);
     const int value_index = draw_index(generator, TOP_QUANTILE_INDEX);
     const int price_index = draw_index(generator, TOP_QUANTILE_INDEX);
 
-    const double income_factor = income_volatility * normal_quantiles[income_index] + 1.0;
-    const double loss_factor = loss_volatility * normal_quantiles[loss_index] + 1.0;
-    const double value_factor = value_volatility * normal_quantiles[value_index] + 1.0;
-    const double price_factor = price_volatility * normal_quantiles[price_index] + 1.0;
+    trial_shocks shocks;
+    shocks.income = income_volatility * normal_quantiles[income_index] + 1.0;
+    shocks.loss = loss_volatility * normal_quantiles[loss_index] + 1.0;
+    shocks.value = value_volatility * normal_quantiles[value_index] + 1.0;
+    shocks.price = price_volatility * normal_quantiles[price_index] + 1.0;
+    shocks.price_index = price_index;
+    return shocks;
+}
 
+void perturb_scenario(scenario_record& record, double price_volatility, double value_volatility,
+                      double income_volatility, double loss_volatility, generator_state& generator,
+                      const trace_sink& trace)
+{
+    const trial_shocks shocks = draw_shocks(generator, price_volatility, value_volatility,
+                                            income_volatility, loss_volatility);
     for (int y = 0; y < YEAR_COUNT; ++y) {
-        record.gross_income[y] = income_factor * record.gross_income[y];
-        record.income_loss[y] = loss_factor * record.income_loss[y];
-        record.market_value[y] = value_factor * record.market_value[y];
+        record.gross_income[y] = shocks.income * record.gross_income[y];
+        record.income_loss[y] = shocks.loss * record.income_loss[y];
+        record.market_value[y] = shocks.value * record.market_value[y];
     }
-    record.purchase_price = price_factor * record.purchase_price;
+    record.purchase_price = shocks.price * record.purchase_price;
 
-    write_trial_trace(trace, record.purchase_price, price_index);
+    write_trial_trace(trace, record.purchase_price, shocks.price_index);
 }
 
 void write_trial_trace(const trace_sink& trace, double purchase_price, int price_index)
 {
     if (!trace.enabled()) return;
-    static constexpr char price_label[] = "Purchase Price = ";
-    static constexpr char index_label[] = "Random Number (4) = ";
-    static constexpr char quantile_label[] = "Cume PDF (4) = ";
     char line[TRACE_LINE_MAX];
-    trace.write(line, format_double_line(line, price_label, sizeof price_label - 1, purchase_price));
-    trace.write(line, format_int_line(line, index_label, sizeof index_label - 1, price_index));
-    trace.write(line, format_double_line(line, quantile_label, sizeof quantile_label - 1,
-                                         normal_quantiles[price_index]));
+    trace.write(line, format_double_line(line, PRICE_LABEL, sizeof PRICE_LABEL - 1, purchase_price));
+    write_draw_lines(trace, fourth_draw_lines(), price_index);
+}
+
+trial_trace::trial_trace(const trace_sink& trace, double master_price)
+    : trace_(trace), draw_lines_(fourth_draw_lines()), master_price_(master_price)
+{
+    if (enabled()) std::memset(price_length_, 0, sizeof price_length_);
+}
+
+void trial_trace::write(const trial_shocks& shocks)
+{
+    if (!enabled()) return;
+    const int i = shocks.price_index;
+    if (price_length_[i] == 0) {
+        // The price exactly as perturb_scenario forms it.
+        const double price = shocks.price * master_price_;
+        price_length_[i] = static_cast<std::uint8_t>(format_general6(price_digits_[i], price));
+    }
+    // The label and all the room for the number copied whole, then the line
+    // end after the number: copies of a fixed size, made in place.
+    constexpr std::size_t label_length = sizeof PRICE_LABEL - 1;
+    char line[label_length + GENERAL6_MAX + 1];
+    std::memcpy(line, PRICE_LABEL, label_length);
+    std::memcpy(line + label_length, price_digits_[i], GENERAL6_MAX);
+    const std::size_t length = label_length + price_length_[i];
+    line[length] = '\n';
+    trace_.write(line, length + 1);
+    write_draw_lines(trace_, draw_lines_, i);
 }
 
 }  // namespace propsim

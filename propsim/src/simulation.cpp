@@ -1,5 +1,8 @@
 #include "simulation.h"
 
+#include <utility>
+
+#include "lanes.h"
 #include "perturbation.h"
 #include "projection.h"
 #include "valuation.h"
@@ -8,57 +11,314 @@ namespace propsim {
 
 namespace {
 
-// The value of one projected trial by the measure; a holding period outside
-// 1 to 30 has no year to value, so it has no solution.
-double value_trial(const projection_record& p, double discount_rate, int measure, int years)
+bool is_valued(int measure) { return measure >= NPV_AFTER_TAX && measure <= NET_AFTER_TAX; }
+
+bool is_rate_measure(int measure) { return measure == IRR_AFTER_TAX || measure == IRR_BEFORE_TAX; }
+
+bool is_after_tax(int measure)
 {
-    if (years < 1 || years > YEAR_COUNT) return NO_SOLUTION;
-    switch (measure) {
-    case NPV_AFTER_TAX:
-        return net_present_value(p.initial_investment, p.after_tax_proceeds.data(),
-                                 p.after_tax_cash_flow.data(), discount_rate, years);
-    case NPV_BEFORE_TAX:
-        return net_present_value(p.initial_investment, p.before_tax_proceeds.data(),
-                                 p.before_tax_cash_flow.data(), discount_rate, years);
-    case IRR_AFTER_TAX:
-        return internal_rate_of_return(p.initial_investment, p.after_tax_proceeds.data(),
-                                       p.after_tax_cash_flow.data(), years);
-    case IRR_BEFORE_TAX:
-        return internal_rate_of_return(p.initial_investment, p.before_tax_proceeds.data(),
-                                       p.before_tax_cash_flow.data(), years);
-    default:  // NET_AFTER_TAX: undiscounted
-        return net_present_value(p.initial_investment, p.after_tax_proceeds.data(),
-                                 p.after_tax_cash_flow.data(), 0.0, years);
+    return measure == NPV_AFTER_TAX || measure == IRR_AFTER_TAX || measure == NET_AFTER_TAX;
+}
+
+// What every trial of one call shares. Without `trace` the trials are
+// drawn and not traced.
+struct trial_setup {
+    const scenario_record& master;
+    const propsim_scenario& settings;
+    double* trial_results;
+    generator_state& generator;
+    trial_trace* trace;
+};
+
+trial_shocks draw_and_trace(const trial_setup& t)
+{
+    const propsim_scenario& s = t.settings;
+    const trial_shocks shocks = draw_shocks(t.generator, s.price_volatility, s.value_volatility,
+                                            s.income_volatility, s.loss_volatility);
+    if (t.trace != nullptr) t.trace->write(shocks);
+    return shocks;
+}
+
+// The trials of a call whose results need no projection: a measure outside
+// 1 to 5 stores nothing, and a holding period outside 1 to 30 has no year to
+// value, so no solution. The draws and the trace are the same.
+void run_unprojected_trials(const trial_setup& t)
+{
+    const bool valued = is_valued(t.settings.measure);
+    for (int c = 0; c < TRIAL_COUNT; ++c) {
+        draw_and_trace(t);
+        if (valued) t.trial_results[c] = NO_SOLUTION;
     }
 }
 
-bool is_valued(int measure) { return measure >= NPV_AFTER_TAX && measure <= NET_AFTER_TAX; }
+// A block of consecutive trials, one per lane, drawn and traced one by one
+// in trial order, then projected side by side.
+template <class L>
+struct trial_block {
+    static constexpr int size = lane_count<L>;
+    int first_trial = 0;
+    holding_period<L> period;
+    const L* cash_flows = nullptr;  // the measure's pair of series
+    const L* sale_proceeds = nullptr;
+};
+
+// Blocks are projected two at a time (see project_holding_periods).
+inline constexpr int BLOCKS_PROJECTED_TOGETHER = 2;
+static_assert(TRIAL_COUNT % (BLOCKS_PROJECTED_TOGETHER * lane_count<four_lanes>) == 0,
+              "the trials come in whole pairs of blocks");
+
+template <class L>
+using block_pair = trial_block<L>* const[BLOCKS_PROJECTED_TOGETHER];
+
+// Draws and traces the trials of two consecutive blocks from first_trial on,
+// in order, and projects them.
+template <class L>
+PROPSIM_INLINE void project_blocks(const trial_setup& t, int first_trial, block_pair<L>& blocks)
+{
+    constexpr int N = BLOCKS_PROJECTED_TOGETHER;
+    shock_factors<L> f[N];
+    for (int n = 0; n < N; ++n) {
+        for (int l = 0; l < lane_count<L>; ++l) {
+            const trial_shocks shocks = draw_and_trace(t);
+            set_lane(f[n].income, l, shocks.income);
+            set_lane(f[n].loss, l, shocks.loss);
+            set_lane(f[n].value, l, shocks.value);
+            set_lane(f[n].price, l, shocks.price);
+        }
+    }
+    holding_period<L>* const periods[N] = {&blocks[0]->period, &blocks[1]->period};
+    project_holding_periods(t.master, f, t.settings.holding_years, periods);
+    const bool after_tax = is_after_tax(t.settings.measure);
+    for (int n = 0; n < N; ++n) {
+        trial_block<L>& block = *blocks[n];
+        block.first_trial = first_trial + n * block.size;
+        block.cash_flows =
+            after_tax ? block.period.after_tax_cash_flow : block.period.before_tax_cash_flow;
+        block.sale_proceeds =
+            after_tax ? &block.period.after_tax_proceeds : &block.period.before_tax_proceeds;
+    }
+}
+
+// The present-value measures: one rate for every trial, so one set of
+// discount factors for the call.
+template <class L>
+PROPSIM_INLINE void run_present_value_trials(const trial_setup& t)
+{
+    const int years = t.settings.holding_years;
+    const double rate = t.settings.measure == NET_AFTER_TAX ? 0.0 : t.master.discount_rate;
+    double factors[MAX_YEARS + 1];
+    form_discount_factors(rate, years, factors);
+    trial_block<L> first_block;
+    trial_block<L> second_block;
+    block_pair<L> blocks = {&first_block, &second_block};
+    constexpr int step = BLOCKS_PROJECTED_TOGETHER * lane_count<L>;
+    for (int first = 0; first < TRIAL_COUNT; first += step) {
+        project_blocks(t, first, blocks);
+        for (const trial_block<L>* block : blocks) {
+            const L values = present_value(block->period.initial_investment, *block->sale_proceeds,
+                                           block->cash_flows, factors, years);
+            for (int l = 0; l < block->size; ++l)
+                t.trial_results[block->first_trial + l] = lane(values, l);
+        }
+    }
+}
+
+// The blocks of the rate measures, handed out in trial order to whichever
+// search needs one next. They are projected two at a time; the second waits
+// in a spare block until it is asked for. Blocks change hands by pointer.
+template <class L>
+class block_feed {
+public:
+    PROPSIM_INLINE explicit block_feed(const trial_setup& t) : t_(t) {}
+
+    // Fills *block with the next block (swapping the spare in); false when
+    // every trial has been handed out.
+    PROPSIM_INLINE bool next(trial_block<L>*& block)
+    {
+        if (spare_waiting_) {
+            std::swap(block, spare_);
+            spare_waiting_ = false;
+            return true;
+        }
+        if (next_trial_ == TRIAL_COUNT) return false;
+        block_pair<L> pair = {block, spare_};
+        project_blocks(t_, next_trial_, pair);
+        next_trial_ += BLOCKS_PROJECTED_TOGETHER * block->size;
+        spare_waiting_ = true;
+        return true;
+    }
+
+private:
+    const trial_setup& t_;
+    trial_block<L> spare_storage_;
+    trial_block<L>* spare_ = &spare_storage_;
+    bool spare_waiting_ = false;
+    int next_trial_ = 0;
+};
+
+// The rate measures: the trials of a block search side by side, one per
+// lane, in step. Every round evaluates the present value at the rate each
+// lane's search requests; when the block's searches have all ended, the next
+// block is drawn, traced and projected. The searches mostly halve, and a
+// halving needs only the side of zero and of TOLERANCE that the value falls
+// on: those rounds take an estimate with one division where the estimate's
+// bound settles every lane, and the exact value otherwise.
+template <class L>
+class rate_block {
+public:
+    static constexpr int LANES = lane_count<L>;
+
+    PROPSIM_INLINE rate_block(const trial_setup& t, block_feed<L>& feed)
+        : t_(t), feed_(feed), years_(t.settings.holding_years)
+    {
+        load_next_block();
+    }
+
+    rate_block(const rate_block&) = delete;
+    rate_block& operator=(const rate_block&) = delete;
+
+    PROPSIM_INLINE bool busy() const { return busy_; }
+
+    // The values of a round, and whether every lane is halving or finished.
+    struct round_values {
+        L values;
+        bool midpoints_only;
+    };
+
+    PROPSIM_INLINE round_values values() const
+    {
+        if (!busy_) return {L{}, true};
+        const L* cash_flows = block_->cash_flows;
+        const L outlay = block_->period.initial_investment;
+        const L sale = *block_->sale_proceeds;
+        const L rate = search_.rate();
+        if (search_.midpoints_only()) {
+            const value_estimate<L> estimate =
+                estimate_present_value_at(rate, outlay, sale, cash_flows, years_, size_);
+            if (all_lanes(search_.settled_by(estimate))) return {estimate.value, true};
+        }
+        return {present_value_at(rate, outlay, sale, cash_flows, years_), false};
+    }
+
+    PROPSIM_INLINE void accept(const round_values& round)
+    {
+        if (!busy_) return;
+        if (round.midpoints_only) {
+            search_.accept_midpoint(round.values);
+        } else {
+            search_.accept(round.values);
+        }
+        if (!all_lanes(search_.done())) return;
+        for (int l = 0; l < LANES; ++l)
+            t_.trial_results[block_->first_trial + l] = lane(search_.result(), l);
+        load_next_block();
+    }
+
+private:
+    PROPSIM_INLINE void load_next_block()
+    {
+        if (!feed_.next(block_)) {
+            busy_ = false;
+            return;
+        }
+        search_ = basic_rate_search<L, lower_end_value::reused>{};
+        size_ = undiscounted_size(block_->period.initial_investment, *block_->sale_proceeds,
+                                  block_->cash_flows, years_);
+    }
+
+    const trial_setup& t_;
+    block_feed<L>& feed_;
+    const int years_;
+    bool busy_ = true;
+    trial_block<L> storage_;
+    trial_block<L>* block_ = &storage_;  // this block's, or one swapped in from the feed
+    basic_rate_search<L, lower_end_value::reused> search_;
+    L size_{};  // the block's undiscounted magnitudes, for the estimates' bound
+};
+
+// Each round of a block waits on the one before (the next rates come from
+// the values), so four blocks take turns, each one's values worked out two
+// turns ahead of taking them in: the processor has several blocks' rounds in
+// flight at once. Blocks are drawn in order whichever takes the next.
+template <class L>
+PROPSIM_INLINE void run_rate_trials(const trial_setup& t)
+{
+    constexpr int SETS = 4;
+    constexpr int AHEAD = 2;
+    block_feed<L> feed(t);
+    rate_block<L> sets[SETS] = {{t, feed}, {t, feed}, {t, feed}, {t, feed}};
+    typename rate_block<L>::round_values pending[SETS];
+    for (int i = 0; i < AHEAD; ++i) pending[i] = sets[i].values();
+    bool busy = true;
+    while (busy) {
+        busy = false;
+        for (int i = 0; i < SETS; ++i) {
+            const int ahead = (i + AHEAD) % SETS;
+            pending[ahead] = sets[ahead].values();
+            sets[i].accept(pending[i]);
+            busy = busy || sets[i].busy();
+        }
+    }
+}
+
+template <class L>
+PROPSIM_INLINE void run_projected_trials(const trial_setup& t)
+{
+    if (is_rate_measure(t.settings.measure)) {
+        run_rate_trials<L>(t);
+    } else {
+        run_present_value_trials<L>(t);
+    }
+}
+
+// The same trial loop compiled for the widest vectors the processor has:
+// only more lanes go through each instruction, so every version gives the
+// same bits. (The build never contracts a multiply and an add into one
+// rounding, in any version, and AVX2 brings no fused instructions.)
+void projected_trials_sse2(const trial_setup& t) { run_projected_trials<two_lanes>(t); }
+
+#if defined(__x86_64__)
+[[gnu::target("avx2")]] void projected_trials_avx2(const trial_setup& t)
+{
+    run_projected_trials<four_lanes>(t);
+}
+#endif
+
+void run_projected_trials_in(const trial_setup& t, vector_width width)
+{
+#if defined(__x86_64__)
+    __builtin_cpu_init();
+    if (width == vector_width::widest && __builtin_cpu_supports("avx2"))
+        return projected_trials_avx2(t);
+#endif
+    projected_trials_sse2(t);
+}
 
 }  // namespace
 
 void run_trials(const scenario_record& master, const propsim_scenario& settings,
-                double* trial_results, generator_state& generator, const trace_sink& trace)
+                double* trial_results, generator_state& generator, const trace_sink& trace,
+                vector_width width)
 {
-    scenario_record trial;
-    projection_record projection;
-    for (int c = 0; c < TRIAL_COUNT; ++c) {
-        trial = master;
-        perturb_scenario(trial, settings.price_volatility, settings.value_volatility,
-                         settings.income_volatility, settings.loss_volatility, generator, trace);
-        projection.project_years(trial);
-        if (is_valued(settings.measure))
-            trial_results[c] = value_trial(projection, trial.discount_rate, settings.measure,
-                                           settings.holding_years);
+    trial_trace lines(trace, master.purchase_price);
+    const trial_setup t{master, settings, trial_results, generator,
+                        lines.enabled() ? &lines : nullptr};
+    const int years = settings.holding_years;
+    if (!is_valued(settings.measure) || years < 1 || years > YEAR_COUNT) {
+        run_unprojected_trials(t);
+    } else {
+        run_projected_trials_in(t, width);
     }
 }
 
 void run_simulation(const propsim_scenario& inputs, const outcome_buffers& out,
-                    std::uint32_t seed, generator_state& generator, const trace_sink& trace)
+                    std::uint32_t seed, generator_state& generator, const trace_sink& trace,
+                    vector_width width)
 {
     scenario_record master;
     build_scenario(master, inputs);
     seed_generator(generator, seed);
-    run_trials(master, inputs, out.trial_results, generator, trace);
+    run_trials(master, inputs, out.trial_results, generator, trace, width);
     summarise_results(out);
 }
 

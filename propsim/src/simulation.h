@@ -19,17 +19,25 @@ enum measure_kind : int {
     NET_AFTER_TAX = 5,
 };
 
-// Runs TRIAL_COUNT trials: each copies the master, shocks the copy, projects
-// it and stores its value by the measure into trial_results[c] (nothing is
-// stored for a measure outside 1 to 5).
+// The vectors the trial loop runs on: the widest the processor has, or those
+// of the baseline instruction set that every x86-64 processor has. Both give
+// the same bits (the tests compare them); the choice is for tests only.
+enum class vector_width { widest, baseline };
+
+// Runs TRIAL_COUNT trials: each shocks the master by its draws (and traces
+// them), projects the holding period and stores its value by the measure into
+// trial_results[c] (nothing is stored for a measure outside 1 to 5). The
+// trials go several at a time, side by side in vector lanes.
 // The holding period, volatilities and measure come from `settings`.
 void run_trials(const scenario_record& master, const propsim_scenario& settings,
-                double* trial_results, generator_state& generator, const trace_sink& trace);
+                double* trial_results, generator_state& generator, const trace_sink& trace,
+                vector_width width = vector_width::widest);
 
 // The whole simulation, the one path of every entry: builds the master
 // record, seeds the generator, runs the trials and summarises their results.
 // Every pointer of `inputs` and `out` must be valid.
 void run_simulation(const propsim_scenario& inputs, const outcome_buffers& out,
-                    std::uint32_t seed, generator_state& generator, const trace_sink& trace);
+                    std::uint32_t seed, generator_state& generator, const trace_sink& trace,
+                    vector_width width = vector_width::widest);
 
 }  // namespace propsim

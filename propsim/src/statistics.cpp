@@ -1,6 +1,5 @@
 #include "statistics.h"
 
-#include <algorithm>
 #include <bit>
 #include <cstdint>
 
@@ -15,8 +14,6 @@ inline constexpr double FIRST_MAXIMUM = -1e10;
 inline constexpr double FIRST_MINIMUM = 1e10;
 inline constexpr double LAST_EDGE_LIFT = 0.01;
 
-bool is_nan(double x) { return x != x; }
-
 // Maps a double onto an unsigned key whose order is the IEEE total order:
 // negative values by descending bit pattern, then positive ones ascending.
 std::uint64_t total_order_key(double x)
@@ -25,15 +22,111 @@ std::uint64_t total_order_key(double x)
     return (bits >> 63) != 0 ? ~bits : bits | (std::uint64_t{1} << 63);
 }
 
+double from_total_order_key(std::uint64_t key)
+{
+    return std::bit_cast<double>((key >> 63) != 0 ? key & ~(std::uint64_t{1} << 63) : ~key);
+}
+
+// In the total order the NaNs with the sign bit lie below -inf and the
+// others above +inf; the sort key moves the first group up to just below the
+// second, so that every NaN follows every number.
+constexpr std::uint64_t NEGATIVE_INFINITY_KEY = 0x000FFFFFFFFFFFFFull;
+constexpr std::uint64_t POSITIVE_INFINITY_KEY = 0xFFF0000000000000ull;
+constexpr std::uint64_t NUMBER_KEYS = POSITIVE_INFINITY_KEY - NEGATIVE_INFINITY_KEY + 1;
+
+// The order of sorts_before as unsigned integers, one to one.
+std::uint64_t sort_key(double x)
+{
+    const std::uint64_t k = total_order_key(x);
+    if (k < NEGATIVE_INFINITY_KEY) return k + NUMBER_KEYS;             // NaN, sign bit set
+    if (k <= POSITIVE_INFINITY_KEY) return k - NEGATIVE_INFINITY_KEY;  // a number
+    return k;                                                           // NaN, sign bit clear
+}
+
+double from_sort_key(std::uint64_t key)
+{
+    if (key < NUMBER_KEYS) return from_total_order_key(key + NEGATIVE_INFINITY_KEY);
+    if (key <= POSITIVE_INFINITY_KEY) return from_total_order_key(key - NUMBER_KEYS);
+    return from_total_order_key(key);
+}
+
+// While they are sorted, the results are held as their keys: doubles whose
+// bit patterns are the keys, only ever copied, never computed with.
+std::uint64_t key_at(const double* keys, int i) { return std::bit_cast<std::uint64_t>(keys[i]); }
+void put_key(double* keys, int i, std::uint64_t key) { keys[i] = std::bit_cast<double>(key); }
+
+inline constexpr int SMALL_RUN = 32;  // runs this short are sorted by insertion
+
+void insertion_sort(double* keys, int n)
+{
+    for (int i = 1; i < n; ++i) {
+        const std::uint64_t v = key_at(keys, i);
+        int j = i;
+        for (; j > 0 && key_at(keys, j - 1) > v; --j) put_key(keys, j, key_at(keys, j - 1));
+        put_key(keys, j, v);
+    }
+}
+
+int byte_of(std::uint64_t key, int shift) { return static_cast<int>((key >> shift) & 255u); }
+
+// Sorts the keys in place, by the byte at `shift` and then each bucket by the
+// bytes below it: a most-significant-digit radix sort that moves each key
+// straight into its bucket, passing over the bytes that all keys share. Two
+// keys are equal only when their doubles are the same bits, so the sorted
+// array is the same whatever correct sort makes it.
+void radix_sort(double* keys, int n, int shift)
+{
+    if (n <= SMALL_RUN) {
+        insertion_sort(keys, n);
+        return;
+    }
+    int count[256];
+    for (;;) {
+        for (int& c : count) c = 0;
+        for (int i = 0; i < n; ++i) ++count[byte_of(key_at(keys, i), shift)];
+        if (count[byte_of(key_at(keys, 0), shift)] != n) break;
+        if (shift == 0) return;  // all the same bits
+        shift -= 8;
+    }
+    int next[256];  // the first place in each bucket not yet holding one of its keys
+    int start = 0;
+    for (int d = 0; d < 256; ++d) {
+        next[d] = start;
+        start += count[d];
+    }
+    int bucket_end = 0;
+    for (int d = 0; d < 256; ++d) {
+        bucket_end += count[d];
+        while (next[d] < bucket_end) {
+            // Follow the chain of displaced keys until one belongs here.
+            std::uint64_t key = key_at(keys, next[d]);
+            for (int e = byte_of(key, shift); e != d; e = byte_of(key, shift)) {
+                const std::uint64_t displaced = key_at(keys, next[e]);
+                put_key(keys, next[e]++, key);
+                key = displaced;
+            }
+            put_key(keys, next[d]++, key);
+        }
+    }
+    if (shift == 0) return;
+    int first = 0;
+    for (const int c : count) {
+        if (c > 1) radix_sort(keys + first, c, shift - 8);
+        first += c;
+    }
+}
+
+// Ascending in the order of sorts_before, in place.
+void sort_results(double* results, int n)
+{
+    for (int i = 0; i < n; ++i) put_key(results, i, sort_key(results[i]));
+    radix_sort(results, n, 56);
+    for (int i = 0; i < n; ++i) results[i] = from_sort_key(key_at(results, i));
+}
+
 }  // namespace
 
-bool sorts_before(double a, double b)
-{
-    const bool a_nan = is_nan(a);
-    const bool b_nan = is_nan(b);
-    if (a_nan != b_nan) return b_nan;
-    return total_order_key(a) < total_order_key(b);
-}
+bool sorts_before(double a, double b) { return sort_key(a) < sort_key(b); }
 
 void summarise_results(const outcome_buffers& out)
 {
@@ -59,7 +152,7 @@ void summarise_results(const outcome_buffers& out)
     for (int k = 0; k < BIN_COUNT; ++k) out.bin_shares[k] = 0.0;
     upper_edges[BIN_COUNT - 1] = upper_edges[BIN_COUNT - 1] + LAST_EDGE_LIFT;
 
-    std::sort(results, results + TRIAL_COUNT, sorts_before);
+    sort_results(results, TRIAL_COUNT);
 
     // The bin cursor only moves forward and stops at the last bin, which
     // therefore also takes any result that no upper edge exceeds (NaN too).

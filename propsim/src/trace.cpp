@@ -27,7 +27,8 @@ std::size_t format_general6(char* out, double value)
 {
     // General format with precision 6 is the %g form: at most six significant
     // digits, trailing zeros dropped, exponent form below 1e-4 and from 1e6.
-    const auto result = std::to_chars(out, out + 32, value, std::chars_format::general, 6);
+    const auto result =
+        std::to_chars(out, out + GENERAL6_MAX, value, std::chars_format::general, 6);
     return static_cast<std::size_t>(result.ptr - out);
 }
 

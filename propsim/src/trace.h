@@ -24,9 +24,12 @@ trace_sink standard_output_trace();
 // 13 characters ("-1.79769e+308") and the newline.
 inline constexpr std::size_t TRACE_LINE_MAX = 64;
 
+// Room for a double in the form below: at most 13 characters are written.
+inline constexpr std::size_t GENERAL6_MAX = 16;
+
 // A double in the stream's default form: %g with precision 6, a full stop
-// as the decimal point whatever the locale. Writes at most 13 characters and
-// returns their number.
+// as the decimal point whatever the locale. `out` holds GENERAL6_MAX; returns
+// the number of characters written.
 std::size_t format_general6(char* out, double value);
 
 // One line "<label><number>\n"; returns its length. `out` holds TRACE_LINE_MAX.

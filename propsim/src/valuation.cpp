@@ -5,13 +5,7 @@ namespace propsim {
 double net_present_value(double outlay, const double* sale_proceeds, const double* cash_flows,
                          double rate, int years)
 {
-    double sum = 0.0;
-    double factor = 1.0;
-    for (int k = 1; k <= years; ++k) {
-        factor = discount_factor(rate, k);
-        sum = sum + cash_flows[k - 1] / factor;
-    }
-    return (sum - outlay) + sale_proceeds[years - 1] / factor;
+    return present_value_at(rate, outlay, sale_proceeds[years - 1], cash_flows, years);
 }
 
 double internal_rate_of_return(double outlay, const double* sale_proceeds,

@@ -1,12 +1,12 @@
 // The contract, through the real shared library: found by its plain name as
 // a host finds it, the trace read back from file descriptor 1.
-#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <ctime>
 #include <thread>
 
+#include "library_host.h"
 #include "propsim.h"
 #include "simulation.h"
 #include "test_support.h"
@@ -14,37 +14,9 @@
 namespace {
 
 using namespace propsim_test;
-using tester2_fn = decltype(&tester2);
-
-void* library()
-{
-    static void* handle = dlopen(PROPSIM_LIBRARY_PATH, RTLD_NOW | RTLD_LOCAL);
-    return handle;
-}
-
-template <class F>
-F* load(const char* name)
-{
-    return library() ? reinterpret_cast<F*>(dlsym(library(), name)) : nullptr;
-}
-
-tester2_fn load_tester2() { return load<decltype(tester2)>("tester2"); }
-
-
 double call(tester2_fn fn, const example_scenario& e, outputs& o)
 {
-    return fn(e.gross_income.data(), e.income_loss.data(), e.market_value.data(),
-              e.deductible_expense.data(), e.cash_expense.data(), e.capital_addition.data(),
-              e.interest_deduction.data(), e.depreciation_deduction.data(),
-              e.amortization_deduction.data(), e.debt_balance.data(), e.purchase_price,
-              e.reserve_rate, e.initial_reserve, e.draw_for_shortfall, e.draw_for_capital,
-              e.taxable_floor, e.income_tax_rate, e.capital_gains_rate, e.recapture_rate,
-              e.acquisition_cost, e.selling_cost_rate, e.financing_cost, e.loan_amount,
-              e.discount_rate, e.reserved_a, e.reserved_b, e.holding_years, e.price_volatility,
-              e.value_volatility, e.income_volatility, e.loss_volatility, e.measure,
-              o.trial_results.data(), e.basis_reduction_a.data(), e.basis_reduction_b.data(),
-              e.sale_tax_adjustment.data(), o.bin_centres.data(), o.bin_shares.data(),
-              &o.failure_flag, o.percentiles.data(), &o.mean_result);
+    return call_tester2(fn, e.inputs(), o.buffers());
 }
 
 // What the internal library gives for the same arguments and seed.
@@ -59,13 +31,13 @@ struct expected_run : outputs {
 
 TEST(Export, EntriesAreFoundByTheirPlainNames)
 {
-    ASSERT_NE(load_tester2(), nullptr) << dlerror();
+    ASSERT_NE(library_tester2(), nullptr) << dlerror();
     for (const char* name : {"propsim_simulate", "propsim_clock_seed", "propsim_version_number",
                              "propsim_version_string"})
-        EXPECT_NE(load<void()>(name), nullptr) << name;
-    EXPECT_EQ(load<decltype(propsim_version_number)>("propsim_version_number")(),
+        EXPECT_NE(library_entry<void()>(name), nullptr) << name;
+    EXPECT_EQ(library_entry<decltype(propsim_version_number)>("propsim_version_number")(),
               unsigned{PROPSIM_VERSION_NUMBER});
-    EXPECT_STREQ(load<decltype(propsim_version_string)>("propsim_version_string")(),
+    EXPECT_STREQ(library_entry<decltype(propsim_version_string)>("propsim_version_string")(),
                  PROPSIM_VERSION_STRING);
     EXPECT_EQ(PROPSIM_VERSION_NUMBER,
               PROPSIM_VERSION_MAJOR * 10000 + PROPSIM_VERSION_MINOR * 100 + PROPSIM_VERSION_PATCH);
@@ -73,7 +45,7 @@ TEST(Export, EntriesAreFoundByTheirPlainNames)
 
 TEST(Export, WholeCallMatchesTheSeededRunAndTracesOnStandardOutput)
 {
-    const tester2_fn fn = load_tester2();
+    const tester2_fn fn = library_tester2();
     ASSERT_NE(fn, nullptr);
     example_scenario e;
     e.measure = PROPSIM_IRR_AFTER_TAX;
@@ -99,7 +71,7 @@ TEST(Export, WholeCallMatchesTheSeededRunAndTracesOnStandardOutput)
         EXPECT_EQ(std::memcmp(&e, &pristine, sizeof e), 0) << "an input changed";
 
         // The seeded entry, given the same seed, writes the same outputs and trace.
-        const auto simulate = load<decltype(propsim_simulate)>("propsim_simulate");
+        const auto simulate = library_simulate();
         outputs seeded;
         const propsim_scenario s = e.inputs();
         const propsim_outputs so = seeded.buffers();
@@ -116,7 +88,7 @@ TEST(Export, WholeCallMatchesTheSeededRunAndTracesOnStandardOutput)
 
 TEST(SeededExport, TraceGoesWhereItIsSent)
 {
-    const auto simulate = load<decltype(propsim_simulate)>("propsim_simulate");
+    const auto simulate = library_simulate();
     ASSERT_NE(simulate, nullptr);
     example_scenario e;
     e.measure = PROPSIM_NET_AFTER_TAX;
@@ -142,7 +114,7 @@ TEST(SeededExport, TraceGoesWhereItIsSent)
 
 TEST(SeededExport, RefusesWhatItCannotServe)
 {
-    const auto simulate = load<decltype(propsim_simulate)>("propsim_simulate");
+    const auto simulate = library_simulate();
     ASSERT_NE(simulate, nullptr);
     example_scenario e;
     propsim_scenario s = e.inputs();
@@ -169,7 +141,7 @@ TEST(SeededExport, RefusesWhatItCannotServe)
 
 TEST(Export, NullBufferMeansNothingIsWritten)
 {
-    const tester2_fn fn = load_tester2();
+    const tester2_fn fn = library_tester2();
     ASSERT_NE(fn, nullptr);
     example_scenario e;
     const outputs untouched;
@@ -191,7 +163,7 @@ TEST(Export, NullBufferMeansNothingIsWritten)
 
 TEST(Export, ConcurrentCallsWithTheSameArgumentsAgree)
 {
-    const tester2_fn fn = load_tester2();
+    const tester2_fn fn = library_tester2();
     ASSERT_NE(fn, nullptr);
     example_scenario e;
     e.measure = PROPSIM_NPV_AFTER_TAX;

@@ -1,0 +1,390 @@
+// What a simulation costs, all in one run, on the scenario the tests use,
+// with standard output on /dev/null:
+//   tester2/<measure>/<years>        the whole call, its 30,000 trace lines included;
+//   floor/30000_lines                 those lines written alone, one write and flush
+//                                     each, through the same stream: the least a
+//                                     call can cost;
+//   seeded_no_trace/<measure>/<years> propsim_simulate with the trace off;
+//   baseline_*                        the same through the implementation of commit
+//                                     PROPSIM_BASELINE_COMMIT, loaded beside this one;
+//   BM_lookup_found / BM_lookup_absent  census_lookup, when zipstats is built.
+// The summary at the end gives each tester2 time as a multiple of the floor,
+// and the seeded runs as a fraction of the baseline's, from the medians of
+// this run.
+#include <benchmark/benchmark.h>
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "propsim.h"
+#include "test_support.h"
+#include "tester2_call.h"
+
+namespace {
+
+using propsim_test::example_scenario;
+using propsim_test::outputs;
+using simulate_fn = decltype(&propsim_simulate);
+using tester2_fn = propsim_test::tester2_fn;
+
+constexpr std::uint32_t SEED = 20240601u;
+constexpr int MEASURES[] = {PROPSIM_NPV_AFTER_TAX, PROPSIM_NPV_BEFORE_TAX, PROPSIM_IRR_AFTER_TAX,
+                            PROPSIM_IRR_BEFORE_TAX, PROPSIM_NET_AFTER_TAX};
+constexpr int HOLDING_PERIODS[] = {1, 10, 30};
+// The cases also run through the baseline: measure and holding period.
+constexpr std::pair<int, int> COMPARED[] = {{PROPSIM_IRR_AFTER_TAX, 30},
+                                            {PROPSIM_NPV_AFTER_TAX, 10}};
+
+const char* measure_name(int measure)
+{
+    switch (measure) {
+    case PROPSIM_NPV_AFTER_TAX: return "npv_after_tax";
+    case PROPSIM_NPV_BEFORE_TAX: return "npv_before_tax";
+    case PROPSIM_IRR_AFTER_TAX: return "irr_after_tax";
+    case PROPSIM_IRR_BEFORE_TAX: return "irr_before_tax";
+    default: return "net_after_tax";
+    }
+}
+
+std::string case_name(const char* kind, int measure, int years)
+{
+    return std::string(kind) + "/" + measure_name(measure) + "/" + std::to_string(years);
+}
+
+example_scenario scenario_for(int measure, int years)
+{
+    example_scenario e;
+    e.measure = measure;
+    e.holding_years = years;
+    return e;
+}
+
+// The entries of one build of the library.
+struct library {
+    tester2_fn tester2 = nullptr;
+    simulate_fn simulate = nullptr;
+};
+
+library current_library() { return {&tester2, &propsim_simulate}; }
+
+library baseline_library()
+{
+    const char* path = PROPSIM_BASELINE_LIBRARY;
+    if (path[0] == '\0') return {};
+    void* handle = dlopen(path, RTLD_NOW | RTLD_LOCAL);
+    if (handle == nullptr) return {};
+    return {reinterpret_cast<tester2_fn>(dlsym(handle, "tester2")),
+            reinterpret_cast<simulate_fn>(dlsym(handle, "propsim_simulate"))};
+}
+
+// The 30,000 lines of one call, formatted once, outside the timing.
+struct trace_lines {
+    std::string text;
+    std::vector<std::size_t> ends;
+};
+
+trace_lines collect_trace()
+{
+    trace_lines lines;
+    const example_scenario e = scenario_for(PROPSIM_IRR_AFTER_TAX, 30);
+    const propsim_scenario s = e.inputs();
+    outputs o;
+    const propsim_outputs out = o.buffers();
+    propsim_simulate(&s, &out, SEED, PROPSIM_TRACE_CALLBACK,
+                     [](void* self, const char* line, std::size_t length) {
+                         auto* all = static_cast<trace_lines*>(self);
+                         all->text.append(line, length);
+                         all->ends.push_back(all->text.size());
+                     },
+                     &lines);
+    return lines;
+}
+
+// Each line as the library writes it: one locked write, then a flush.
+void write_lines(const trace_lines& lines)
+{
+    std::size_t begin = 0;
+    for (const std::size_t end : lines.ends) {
+        std::FILE* out = stdout;
+        flockfile(out);
+        std::fwrite(lines.text.data() + begin, 1, end - begin, out);
+        std::fflush(out);
+        funlockfile(out);
+        begin = end;
+    }
+}
+
+void run_floor(benchmark::State& state, const trace_lines& lines)
+{
+    for (auto _ : state) write_lines(lines);
+}
+
+const trace_lines& the_trace_lines()
+{
+    static const trace_lines lines = collect_trace();
+    return lines;
+}
+
+// Calls `call(scenario, outputs)` once per iteration on the example scenario.
+template <class Call>
+void run_calls(benchmark::State& state, int measure, int years, Call&& call)
+{
+    const example_scenario e = scenario_for(measure, years);
+    const propsim_scenario s = e.inputs();
+    outputs o;
+    const propsim_outputs out = o.buffers();
+    for (auto _ : state) {
+        call(s, out);
+        benchmark::DoNotOptimize(o.mean_result);
+    }
+}
+
+// tester2, each call paired with a run of the floor (untimed), so that the
+// counter x_floor compares the two under the same conditions.
+void run_tester2(benchmark::State& state, library lib, int measure, int years)
+{
+    using clock = std::chrono::steady_clock;
+    clock::duration calls{};
+    clock::duration floors{};
+    run_calls(state, measure, years, [&](const propsim_scenario& s, const propsim_outputs& out) {
+        const auto start = clock::now();
+        propsim_test::call_tester2(lib.tester2, s, out);
+        const auto called = clock::now();
+        state.PauseTiming();
+        write_lines(the_trace_lines());
+        floors += clock::now() - called;
+        state.ResumeTiming();
+        calls += called - start;
+    });
+    state.counters["x_floor"] = std::chrono::duration<double>(calls).count() /
+                                std::chrono::duration<double>(floors).count();
+}
+
+void run_seeded(benchmark::State& state, library lib, int measure, int years)
+{
+    run_calls(state, measure, years, [&](const propsim_scenario& s, const propsim_outputs& out) {
+        lib.simulate(&s, &out, SEED, PROPSIM_TRACE_NONE, nullptr, nullptr);
+    });
+}
+
+// An unbuffered output stream onto a file descriptor: the report keeps the
+// standard output that the program started with.
+class descriptor_output : public std::streambuf {
+public:
+    explicit descriptor_output(int fd) : fd_(fd) {}
+
+protected:
+    int_type overflow(int_type c) override
+    {
+        if (c == traits_type::eof()) return traits_type::not_eof(c);
+        const char ch = traits_type::to_char_type(c);
+        return xsputn(&ch, 1) == 1 ? c : traits_type::eof();
+    }
+    std::streamsize xsputn(const char* s, std::streamsize n) override
+    {
+        std::streamsize done = 0;
+        while (done < n) {
+            const ssize_t w = ::write(fd_, s + done, static_cast<std::size_t>(n - done));
+            if (w <= 0) break;
+            done += w;
+        }
+        return done;
+    }
+
+private:
+    int fd_;
+};
+
+// The console report, keeping the median (or the only) real time of every
+// case for the summary.
+class summary_reporter : public benchmark::ConsoleReporter {
+public:
+    explicit summary_reporter(bool colour) : ConsoleReporter(colour ? OO_ColorTabular : OO_Tabular)
+    {
+    }
+
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run& run : runs) {
+            const std::string& name = run.run_name.function_name;
+            const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
+            if (run.error_occurred || (run.run_type == Run::RT_Aggregate && !median)) continue;
+            if (median || medians_.count(name) == 0 || !is_median_[name]) {
+                medians_[name] =
+                    run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
+                const auto paired = run.counters.find("x_floor");
+                paired_[name] = paired == run.counters.end() ? -1.0 : paired->second.value;
+                is_median_[name] = median;
+            }
+        }
+    }
+
+    // Seconds, or a negative number when the case did not run.
+    double seconds(const std::string& name) const
+    {
+        const auto found = medians_.find(name);
+        return found == medians_.end() ? -1.0 : found->second;
+    }
+
+    // The case's x_floor counter, or a negative number.
+    double paired_ratio(const std::string& name) const
+    {
+        const auto found = paired_.find(name);
+        return found == paired_.end() ? -1.0 : found->second;
+    }
+
+private:
+    std::map<std::string, double> medians_;
+    std::map<std::string, double> paired_;
+    std::map<std::string, bool> is_median_;
+};
+
+void print_summary(std::ostream& out, const summary_reporter& r, bool have_baseline)
+{
+    char line[200];
+    const double floor = r.seconds("floor/30000_lines");
+    out << "\nSummary (median real time per call; ratios within this run)\n";
+    std::snprintf(line, sizeof line, "  floor: 30,000 lines written and flushed: %.3f ms\n",
+                  floor * 1e3);
+    out << line;
+    out << "  tester2 against the floor (median times; and paired, each call against a floor run\n"
+           "  right after it):\n";
+    for (const int m : MEASURES) {
+        for (const int years : HOLDING_PERIODS) {
+            const double t = r.seconds(case_name("tester2", m, years));
+            if (t < 0 || floor <= 0) continue;
+            const char* target = m == PROPSIM_IRR_AFTER_TAX && years == 30   ? "  (target <= 1.40)"
+                                 : m == PROPSIM_NPV_AFTER_TAX && years == 10 ? "  (target <= 1.15)"
+                                                                             : "";
+            std::snprintf(line, sizeof line,
+                          "    %-15s %2d years: %8.3f ms = %5.2f x floor, paired %5.2f%s\n",
+                          measure_name(m), years, t * 1e3, t / floor,
+                          r.paired_ratio(case_name("tester2", m, years)), target);
+            out << line;
+        }
+    }
+    out << "  seeded, trace off:\n";
+    for (const int m : MEASURES) {
+        for (const int years : HOLDING_PERIODS) {
+            const double t = r.seconds(case_name("seeded_no_trace", m, years));
+            if (t < 0) continue;
+            std::snprintf(line, sizeof line, "    %-15s %2d years: %8.3f ms\n", measure_name(m),
+                          years, t * 1e3);
+            out << line;
+        }
+    }
+#ifdef PROPSIM_BENCH_CENSUS_LOOKUP
+    const double found = r.seconds("BM_lookup_found");
+    const double absent = r.seconds("BM_lookup_absent");
+    if (found > 0 && absent > 0) {
+        std::snprintf(line, sizeof line,
+                      "  census_lookup: %.1f ns a found code (target <= 25), "
+                      "%.1f ns an absent one\n",
+                      found * 1e9, absent * 1e9);
+        out << line;
+    }
+#else
+    out << "  census_lookup: zipstats not built with this project; not measured\n";
+#endif
+    if (!have_baseline) {
+        out << "  baseline: commit " PROPSIM_BASELINE_COMMIT
+               " was not available to this build; no comparison\n";
+        return;
+    }
+    out << "  against the baseline (commit " PROPSIM_BASELINE_COMMIT "):\n";
+    for (const auto& [m, years] : COMPARED) {
+        for (const char* kind : {"seeded_no_trace", "tester2"}) {
+            const double now = r.seconds(case_name(kind, m, years));
+            const double before = r.seconds(std::string("baseline_") + case_name(kind, m, years));
+            if (now < 0 || before <= 0) continue;
+            const char* target = kind[0] == 's' ? "  (target <= 0.25)" : "";
+            std::snprintf(line, sizeof line,
+                          "    %-15s %-15s %2d years: %8.3f ms against %8.3f ms = %5.3f%s\n", kind,
+                          measure_name(m), years, now * 1e3, before * 1e3, now / before, target);
+            out << line;
+        }
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    // The report goes where standard output went; the trace lines, written to
+    // descriptor 1 by the library, go to /dev/null.
+    std::fflush(stdout);
+    const int report_fd = dup(1);
+    descriptor_output report_buffer(report_fd);
+    std::ostream report(&report_buffer);
+    const int null_fd = open("/dev/null", O_WRONLY);
+    dup2(null_fd, 1);
+    close(null_fd);
+
+    // Five repetitions and their median unless the command line says otherwise.
+    std::vector<char*> args(argv, argv + argc);
+    static char repetitions[] = "--benchmark_repetitions=5";
+    static char aggregates[] = "--benchmark_report_aggregates_only=true";
+    args.insert(args.begin() + 1, {repetitions, aggregates});
+    int arg_count = static_cast<int>(args.size());
+    benchmark::Initialize(&arg_count, args.data());
+
+    const library current = current_library();
+    const library baseline = baseline_library();
+    const bool have_baseline = baseline.simulate != nullptr && baseline.tester2 != nullptr;
+    if (!have_baseline)
+        report << "propsim_bench: no baseline library (commit " PROPSIM_BASELINE_COMMIT
+                  "); comparing nothing against it\n";
+
+    benchmark::RegisterBenchmark("floor/30000_lines", run_floor, the_trace_lines())
+        ->Unit(benchmark::kMillisecond)
+        ->MinTime(0.2)
+        ->UseRealTime();
+    for (const int m : MEASURES) {
+        for (const int years : HOLDING_PERIODS) {
+            benchmark::RegisterBenchmark(case_name("tester2", m, years).c_str(), run_tester2,
+                                         current, m, years)
+                ->Unit(benchmark::kMillisecond)
+                ->MinTime(0.2)
+                ->UseRealTime();
+        }
+    }
+    for (const int m : MEASURES) {
+        for (const int years : HOLDING_PERIODS) {
+            benchmark::RegisterBenchmark(case_name("seeded_no_trace", m, years).c_str(),
+                                         run_seeded, current, m, years)
+                ->Unit(benchmark::kMillisecond)
+                ->MinTime(0.2)
+                ->UseRealTime();
+        }
+    }
+    if (have_baseline) {
+        for (const auto& [m, years] : COMPARED) {
+            const std::string seeded = "baseline_" + case_name("seeded_no_trace", m, years);
+            benchmark::RegisterBenchmark(seeded.c_str(), run_seeded, baseline, m, years)
+                ->Unit(benchmark::kMillisecond)
+                ->MinTime(0.2)
+                ->UseRealTime();
+            benchmark::RegisterBenchmark(("baseline_" + case_name("tester2", m, years)).c_str(),
+                                         run_tester2, baseline, m, years)
+                ->Unit(benchmark::kMillisecond)
+                ->MinTime(0.2)
+                ->UseRealTime();
+        }
+    }
+
+    summary_reporter reporter(isatty(report_fd) != 0);
+    reporter.SetOutputStream(&report);
+    reporter.SetErrorStream(&std::cerr);
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    print_summary(report, reporter, have_baseline);
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,117 @@
+// Several trials' values side by side: one double per lane, each lane an
+// independent trial. Every operation on lanes is the same IEEE operation,
+// rounded to a double, in every lane, so a lane holds exactly the bits that the
+// same formula gives for that trial alone; only more trials go through each
+// instruction. The formula templates take T = double for a single trial, or a
+// vector of doubles for several.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <utility>
+
+// Lanes wider than the baseline instruction set would be passed in memory
+// rather than in registers by a call that is not inlined; every function over
+// lanes is inlined (PROPSIM_INLINE), so no call passes them at all.
+#pragma GCC diagnostic ignored "-Wpsabi"
+
+// Inlined into its caller always, so that a caller compiled for a wider
+// instruction set (see simulation.cpp) carries the lanes in its own registers.
+#define PROPSIM_INLINE [[gnu::always_inline]] inline
+
+namespace propsim {
+
+// The vectors of the instruction sets the trial loop is compiled for: two
+// doubles in the baseline (SSE2), four where the processor has AVX2.
+using two_lanes = double __attribute__((vector_size(2 * sizeof(double))));
+using four_lanes = double __attribute__((vector_size(4 * sizeof(double))));
+
+template <class T>
+inline constexpr int lane_count = static_cast<int>(sizeof(T) / sizeof(double));
+
+// A vector of lanes, of values or of masks (a double or a bool is neither).
+template <class V>
+concept lane_vector = requires(V v) { v[0]; } && lane_count<V> > 1;
+
+// What a comparison of two T gives: bool for a single trial, 64-bit integers
+// (all ones where true) for lanes. Masks combine with & and |, and with
+// is_not (a bool must not meet ~).
+template <class T>
+using mask_of = decltype(T{} < T{});
+
+// The value x in every lane (or x itself, for a single trial), its bits
+// unchanged (-0.0 stays -0.0: no arithmetic is done on it).
+template <class V, std::size_t... I>
+PROPSIM_INLINE V broadcast(double x, std::index_sequence<I...>)
+{
+    return V{((void)I, x)...};
+}
+
+template <class T>
+PROPSIM_INLINE T splat(double x)
+{
+    if constexpr (lane_vector<T>) {
+        return broadcast<T>(x, std::make_index_sequence<lane_count<T>>{});
+    } else {
+        return x;
+    }
+}
+
+PROPSIM_INLINE bool is_not(bool m) { return !m; }
+
+template <lane_vector M>
+PROPSIM_INLINE M is_not(M m)
+{
+    return ~m;
+}
+
+// `condition ? if_true : if_false`, lane by lane. Both values are computed
+// beforehand; neither has a side effect, so this is the branch of the rule.
+PROPSIM_INLINE double pick(bool condition, double if_true, double if_false)
+{
+    return condition ? if_true : if_false;
+}
+
+template <lane_vector T>
+PROPSIM_INLINE T pick(mask_of<T> condition, T if_true, T if_false)
+{
+    using bits = mask_of<T>;
+    return reinterpret_cast<T>((condition & reinterpret_cast<bits>(if_true)) |
+                               (~condition & reinterpret_cast<bits>(if_false)));
+}
+
+// |x|: the sign bit cleared, as std::fabs does.
+PROPSIM_INLINE double magnitude(double x) { return __builtin_fabs(x); }
+
+template <lane_vector T>
+PROPSIM_INLINE T magnitude(T x)
+{
+    using bits = mask_of<T>;
+    return reinterpret_cast<T>(reinterpret_cast<bits>(x) & INT64_MAX);
+}
+
+// Lane l of a vector (values and masks alike), and writing it.
+template <lane_vector V>
+PROPSIM_INLINE auto lane(const V& v, int l)
+{
+    return v[l];
+}
+
+template <lane_vector V>
+PROPSIM_INLINE void set_lane(V& v, int l, double x)
+{
+    v[l] = x;
+}
+
+// True when every lane of the mask is set.
+PROPSIM_INLINE bool all_lanes(bool m) { return m; }
+
+template <lane_vector M>
+PROPSIM_INLINE bool all_lanes(const M& m)
+{
+    std::int64_t all = -1;
+    for (int l = 0; l < lane_count<M>; ++l) all = all & lane(m, l);
+    return all != 0;
+}
+
+}  // namespace propsim
