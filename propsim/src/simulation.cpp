@@ -118,7 +118,7 @@ PROPSIM_INLINE void run_present_value_trials(const trial_setup& t)
             const L values = present_value(block->period.initial_investment, *block->sale_proceeds,
                                            block->cash_flows, factors, years);
             for (int l = 0; l < block->size; ++l)
-                t.trial_results[block->first_trial + l] = lane(values, l);
+                t.trial_results[block->first_trial + l] = canonical_nan(lane(values, l));
         }
     }
 }
@@ -210,7 +210,7 @@ public:
         }
         if (!all_lanes(search_.done())) return;
         for (int l = 0; l < LANES; ++l)
-            t_.trial_results[block_->first_trial + l] = lane(search_.result(), l);
+            t_.trial_results[block_->first_trial + l] = canonical_nan(lane(search_.result(), l));
         load_next_block();
     }
 

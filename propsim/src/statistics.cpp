@@ -144,10 +144,10 @@ void summarise_results(const outcome_buffers& out)
     const double width = (maximum - minimum) / BIN_COUNT;
     double upper_edges[BIN_COUNT];
     upper_edges[0] = minimum + width;
-    out.bin_centres[0] = minimum + 0.5 * width;
+    out.bin_centres[0] = canonical_nan(minimum + 0.5 * width);
     for (int k = 1; k < BIN_COUNT; ++k) {
         upper_edges[k] = upper_edges[k - 1] + width;
-        out.bin_centres[k] = out.bin_centres[k - 1] + width;
+        out.bin_centres[k] = canonical_nan(out.bin_centres[k - 1] + width);
     }
     for (int k = 0; k < BIN_COUNT; ++k) out.bin_shares[k] = 0.0;
     upper_edges[BIN_COUNT - 1] = upper_edges[BIN_COUNT - 1] + LAST_EDGE_LIFT;
@@ -170,7 +170,8 @@ void summarise_results(const outcome_buffers& out)
         sum = sum + r;
     }
 
-    *out.mean_result = failures == TRIAL_COUNT ? NO_SOLUTION : sum / (TRIAL_COUNT - failures);
+    *out.mean_result =
+        failures == TRIAL_COUNT ? NO_SOLUTION : canonical_nan(sum / (TRIAL_COUNT - failures));
     for (int k = 0; k < PERCENTILE_COUNT; ++k) out.percentiles[k] = results[100 * (k + 1)];
     *out.failure_flag = failures >= FAILURE_LIMIT ? 1 : 0;
 }

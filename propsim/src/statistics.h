@@ -1,6 +1,8 @@
 // Reducing the 10,000 trial results to what the caller receives.
 #pragma once
 
+#include <limits>
+
 #include "propsim.h"
 
 namespace propsim {
@@ -14,6 +16,16 @@ inline constexpr int FAILURE_LIMIT = 99;  // this many failed trials raise the f
 // and bin_shares (BIN_COUNT), failure_flag, percentiles (PERCENTILE_COUNT),
 // mean_result.
 using outcome_buffers = propsim_outputs;
+
+// Every NaN the library computes leaves it as this one quiet NaN. Which NaN
+// an operation on two NaNs yields (its sign, its payload) depends on the order
+// in which the compiler put the operands of a commutative operation, and so
+// on the compiler and its optimisation; one NaN gives every build the same
+// bits.
+inline double canonical_nan(double x)
+{
+    return x != x ? std::numeric_limits<double>::quiet_NaN() : x;
+}
 
 // The order in which results are sorted: ascending, -0.0 before +0.0, every
 // NaN after every number. A strict weak order (a plain `<` is not one once a

@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 
 namespace propsim {
 
@@ -27,6 +28,8 @@ std::size_t format_general6(char* out, double value)
 {
     // General format with precision 6 is the %g form: at most six significant
     // digits, trailing zeros dropped, exponent form below 1e-4 and from 1e6.
+    // Any NaN is written "nan": its sign is an accident of operand order.
+    if (value != value) value = std::numeric_limits<double>::quiet_NaN();
     const auto result =
         std::to_chars(out, out + GENERAL6_MAX, value, std::chars_format::general, 6);
     return static_cast<std::size_t>(result.ptr - out);

@@ -158,6 +158,7 @@ TEST(TraceFormat, IsTheGeneralFormWithSixDigits)
         {1e300, "1e+300"},        {std::numeric_limits<double>::infinity(), "inf"},
         {-std::numeric_limits<double>::infinity(), "-inf"},
         {std::numeric_limits<double>::quiet_NaN(), "nan"},
+        {-std::numeric_limits<double>::quiet_NaN(), "nan"},  // a NaN's sign is not traced
         {-std::numeric_limits<double>::max(), "-1.79769e+308"},
     };
     for (const auto& [value, text] : cases) {

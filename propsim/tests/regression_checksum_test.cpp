@@ -159,8 +159,11 @@ const checksum_case cases[] = {
      0x537de51ba090ea62ull, 0x5e2ee5a4d5b900e0ull},
     {"holding_years_0", 8, 1, 0, no_tweak, 0xb1cb3dd4b5ed5e3eull, 0x0fdf4181e6ee15b6ull},
     {"holding_years_31", 9, 3, 31, no_tweak, 0xb1cb3dd4b5ed5e3eull, 0x6b41df88ba7aad41ull},
-    {"measure_0_caller_entries", 10, 0, 10, no_tweak, 0x3387835b7dee8f50ull, 0x0d4feee81d3600daull},
-    {"measure_6_caller_entries", 11, 6, 30, no_tweak, 0x3387835b7dee8f50ull, 0x3428e27658a01b8eull},
+    // Recorded again when every computed NaN became the one quiet NaN: the
+    // mean of these entries (NaNs of both signs among them) was a NaN whose
+    // sign varied with the compiler; nothing else of these runs changed.
+    {"measure_0_caller_entries", 10, 0, 10, no_tweak, 0x0a991caffd5257d0ull, 0x0d4feee81d3600daull},
+    {"measure_6_caller_entries", 11, 6, 30, no_tweak, 0x0a991caffd5257d0ull, 0x3428e27658a01b8eull},
     {"other_draw_factors", 12, 4, 30,
      [](example_scenario& e) {
          e.draw_for_shortfall = 2;

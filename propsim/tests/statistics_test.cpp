@@ -173,7 +173,9 @@ TEST(Statistics, NanSortsLastCountsInTheLastBinAndSpoilsTheMean)
     for (const double x : s.bin_shares) shares = shares + x;
     EXPECT_NEAR(shares, 1.0, 1e-9);
     EXPECT_GT(s.bin_shares[23], share_of(3334));  // every NaN, and the top results
-    EXPECT_TRUE(std::isnan(s.mean_result));
+    // NaNs of both signs meet in the sum: the mean is the one quiet NaN,
+    // whichever the processor kept.
+    EXPECT_EQ(bits_of(s.mean_result), bits_of(std::numeric_limits<double>::quiet_NaN()));
 }
 
 TEST(Statistics, InfiniteResultsStayInsideTheBins)
