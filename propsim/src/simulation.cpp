@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "cpu_features.h"
 #include "lanes.h"
 #include "perturbation.h"
 #include "projection.h"
@@ -287,8 +288,7 @@ void projected_trials_sse2(const trial_setup& t) { run_projected_trials<two_lane
 void run_projected_trials_in(const trial_setup& t, vector_width width)
 {
 #if defined(__x86_64__)
-    __builtin_cpu_init();
-    if (width == vector_width::widest && __builtin_cpu_supports("avx2"))
+    if (width == vector_width::widest && processor_has_avx2())
         return projected_trials_avx2(t);
 #endif
     projected_trials_sse2(t);

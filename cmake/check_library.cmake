@@ -1,18 +1,26 @@
-# Checks the built library as a host sees it: census_lookup is its one export,
-# and nothing of its own runs when it loads (the one entry allowed in
-# .init_array is the toolchain's frame_dummy).
-#   cmake -DLIBRARY=... -DNM=... -DREADELF=... -P check_library_symbols.cmake
+# Checks a built library as a host sees it: its dynamic symbol table defines
+# exactly the names in EXPECTED (a ;-list), and nothing of its own runs when it
+# loads (the one start-up entry allowed is the toolchain's frame_dummy).
+# A sanitized build adds start-up entries of its own: SANITIZED=ON skips that
+# part.
+#   cmake -DLIBRARY=... -DEXPECTED=... -DNM=... -DREADELF=... [-DSANITIZED=ON] -P check_library.cmake
 execute_process(COMMAND "${NM}" -D --defined-only "${LIBRARY}"
                 OUTPUT_VARIABLE dynamic_symbols RESULT_VARIABLE status)
 if(NOT status EQUAL 0)
   message(FATAL_ERROR "${NM} failed on ${LIBRARY}")
 endif()
-string(REGEX MATCHALL "[^ \n]+\n" names "${dynamic_symbols}")
-string(REPLACE "\n" "" names "${names}")
-if(NOT names STREQUAL "census_lookup")
-  message(FATAL_ERROR "${LIBRARY} exports [${names}]; only census_lookup may leave it")
+string(REGEX MATCHALL "[^ \n]+\n" found "${dynamic_symbols}")
+string(REPLACE "\n" "" found "${found}")
+list(SORT found)
+set(wanted ${EXPECTED})
+list(SORT wanted)
+if(NOT found STREQUAL wanted)
+  message(FATAL_ERROR "${LIBRARY} exports [${found}]; only [${wanted}] may leave it")
 endif()
 
+if(SANITIZED)
+  return()
+endif()
 execute_process(COMMAND "${READELF}" -d "${LIBRARY}"
                 OUTPUT_VARIABLE dynamic_section RESULT_VARIABLE status)
 if(NOT status EQUAL 0)
