@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs the build's Debian packages that this machine lacks; does nothing
-# when every one is present. Sourced by the other scripts.
+# when every one is present. Run by the other scripts first.
 set -euo pipefail
 
 packages=(g++ clang cmake ninja-build libgtest-dev libgmock-dev libbenchmark-dev
