@@ -6,7 +6,7 @@ void projection_record::project_years(const scenario_record& projected)
 {
     scenario = &projected;
     const shock_factors<double> as_it_stands{1.0, 1.0, 1.0, 1.0};
-    initial_investment = initial_investment_of(projected, as_it_stands);
+    initial_investment = compute_initial_investment(projected, as_it_stands);
     double balance = projected.initial_reserve;
     double carried_loss = 0.0;
     for (int i = 0; i < YEAR_COUNT; ++i) {

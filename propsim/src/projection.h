@@ -53,39 +53,65 @@ struct year_end_sale {
     T after_tax_proceeds;
 };
 
+// The fourteen steps of a year's projection. Each reads the scenario (through
+// the trial's shocks), the values written before it in the same year, and the
+// two values carried in from the year before, and writes the fields it names.
+
 // compute_initial_investment: equity paid in at the start.
 template <class T>
-PROPSIM_INLINE T initial_investment_of(const scenario_record& s, const shock_factors<T>& f)
+PROPSIM_INLINE T compute_initial_investment(const scenario_record& s, const shock_factors<T>& f)
 {
     const T price = f.price * s.purchase_price;
     return s.initial_reserve + price + s.financing_cost + s.acquisition_cost - s.loan_amount;
 }
 
-// Year i, from the reserve balance at its start and the loss carried into it.
 template <class T>
-PROPSIM_INLINE held_year<T> hold_year(const scenario_record& s, const shock_factors<T>& f, int i,
-                                      T start_balance, T carried_loss)
+PROPSIM_INLINE void compute_effective_income(held_year<T>& y, const scenario_record& s,
+                                             const shock_factors<T>& f, int i)
 {
-    held_year<T> y;
-    // compute_effective_income
     y.effective_income = f.income * s.gross_income[i] - f.loss * s.income_loss[i];
-    // compute_reserve_interest: on the balance at the start of the year
+}
+
+// On the balance at the start of the year.
+template <class T>
+PROPSIM_INLINE void compute_reserve_interest(held_year<T>& y, const scenario_record& s,
+                                             T start_balance)
+{
     y.reserve_interest = s.reserve_rate * start_balance;
-    // compute_cash_before_reserve
+}
+
+template <class T>
+PROPSIM_INLINE void compute_cash_before_reserve(held_year<T>& y, const scenario_record& s, int i)
+{
     y.cash_before_reserve =
         y.effective_income - s.cash_expense[i] - s.capital_addition[i] + y.reserve_interest;
-    // compute_reserve_change: the smaller of the two terms, but a draw never
-    // takes more than the balance at the start of the year
+}
+
+// The smaller of the two terms, but a draw never takes more than the balance
+// at the start of the year.
+template <class T>
+PROPSIM_INLINE void compute_reserve_change(held_year<T>& y, const scenario_record& s, int i,
+                                           T start_balance)
+{
     const T shortfall_term = static_cast<double>(s.draw_for_shortfall) * y.cash_before_reserve;
     const T capital_term =
         splat<T>((-s.capital_addition[i]) * static_cast<double>(s.draw_for_capital));
     const T smaller = pick(capital_term > shortfall_term, shortfall_term, capital_term);
     y.reserve_change = pick(-start_balance > smaller, -start_balance, smaller);
-    // compute_reserve_end
+}
+
+template <class T>
+PROPSIM_INLINE void compute_reserve_end(held_year<T>& y, T start_balance)
+{
     y.reserve_end = y.reserve_change + start_balance;
-    // compute_taxable_income: the whole carried loss is used up as soon as the
-    // sum exceeds the floor; otherwise the year is taxed at the floor and the
-    // rest below it is carried on
+}
+
+// The whole carried loss is used up as soon as the sum exceeds the floor;
+// otherwise the year is taxed at the floor and the rest below it is carried on.
+template <class T>
+PROPSIM_INLINE void compute_taxable_income(held_year<T>& y, const scenario_record& s, int i,
+                                           T carried_loss)
+{
     const T year_amount = y.effective_income - s.deductible_expense[i] - s.interest_deduction[i] -
                           s.depreciation_deduction[i] - s.amortization_deduction[i] +
                           y.reserve_interest;
@@ -94,56 +120,113 @@ PROPSIM_INLINE held_year<T> hold_year(const scenario_record& s, const shock_fact
     const auto above_floor = floor < with_loss;
     y.taxable_income = pick(above_floor, with_loss, floor);
     y.suspended_loss = pick(above_floor, splat<T>(0.0), carried_loss + (year_amount - floor));
-    // compute_income_tax
+}
+
+template <class T>
+PROPSIM_INLINE void compute_income_tax(held_year<T>& y, const scenario_record& s)
+{
     y.income_tax = y.taxable_income * s.income_tax_rate;
-    // compute_cash_flows
+}
+
+template <class T>
+PROPSIM_INLINE void compute_cash_flows(held_year<T>& y)
+{
     y.after_tax_cash_flow = y.cash_before_reserve - y.income_tax - y.reserve_change;
     y.before_tax_cash_flow = y.cash_before_reserve - y.reserve_change;
+}
+
+template <class T>
+PROPSIM_INLINE void compute_adjusted_basis(year_end_sale<T>& e, const scenario_record& s,
+                                           const shock_factors<T>& f, int i)
+{
+    const T market_value = f.value * s.market_value[i];
+    const T price = f.price * s.purchase_price;
+    e.selling_cost = market_value * s.selling_cost_rate;
+    e.adjusted_basis = e.selling_cost + (s.acquisition_cost + price) + s.cumulative_capital[i] -
+                       s.basis_reduction_b[i] - s.basis_reduction_a[i];
+}
+
+template <class T>
+PROPSIM_INLINE void compute_sale_gain(year_end_sale<T>& e, const scenario_record& s,
+                                      const shock_factors<T>& f, int i)
+{
+    e.sale_gain = f.value * s.market_value[i] - e.adjusted_basis;
+}
+
+// With this same year's carried loss.
+template <class T>
+PROPSIM_INLINE void compute_sale_tax_saving(year_end_sale<T>& e, const scenario_record& s, int i,
+                                            const held_year<T>& y)
+{
+    e.sale_tax_saving = (s.unamortized_cost[i] - y.suspended_loss) * s.income_tax_rate;
+}
+
+// A first-year sale or one at a loss at the income rate; otherwise the gain up
+// to the recapture base at the recapture rate and the rest at the gains rate,
+// capped by the whole gain at the income rate; a gain not above the base at
+// the lower of the income and recapture rates.
+template <class T>
+PROPSIM_INLINE void compute_sale_tax(year_end_sale<T>& e, const scenario_record& s, int i)
+{
+    const T gain = e.sale_gain;
+    const double adjustment = s.sale_tax_adjustment[i];
+    const T at_income_rate = s.income_tax_rate * gain + adjustment;
+    if (i == 0) {
+        e.sale_tax = at_income_rate;
+        return;
+    }
+    const T recapture_base = splat<T>(s.basis_reduction_b[i] + s.basis_reduction_a[i]);
+    const T whole_at_income_rate = s.income_tax_rate * gain;
+    const T split =
+        s.recapture_rate * recapture_base + (gain - recapture_base) * s.capital_gains_rate;
+    const T above_base =
+        pick(whole_at_income_rate > split, split, whole_at_income_rate) + adjustment;
+    const double lower_rate =
+        s.income_tax_rate > s.recapture_rate ? s.recapture_rate : s.income_tax_rate;
+    const T within_base = gain * lower_rate + adjustment;
+    e.sale_tax = pick(gain < splat<T>(0.0), at_income_rate,
+                      pick(recapture_base < gain, above_base, within_base));
+}
+
+template <class T>
+PROPSIM_INLINE void compute_sale_proceeds(year_end_sale<T>& e, const scenario_record& s,
+                                          const shock_factors<T>& f, int i, const held_year<T>& y)
+{
+    e.before_tax_proceeds =
+        f.value * s.market_value[i] - e.selling_cost - s.debt_balance[i] + y.reserve_end;
+    e.after_tax_proceeds = e.before_tax_proceeds - e.sale_tax + e.sale_tax_saving;
+}
+
+// Year i, from the reserve balance at its start and the loss carried into it:
+// steps 1 to 10.
+template <class T>
+PROPSIM_INLINE held_year<T> hold_year(const scenario_record& s, const shock_factors<T>& f, int i,
+                                      T start_balance, T carried_loss)
+{
+    held_year<T> y;
+    compute_effective_income(y, s, f, i);
+    compute_reserve_interest(y, s, start_balance);
+    compute_cash_before_reserve(y, s, i);
+    compute_reserve_change(y, s, i, start_balance);
+    compute_reserve_end(y, start_balance);
+    compute_taxable_income(y, s, i, carried_loss);
+    compute_income_tax(y, s);
+    compute_cash_flows(y);
     return y;
 }
 
-// A sale at the end of year i, after hold_year of the same year.
+// A sale at the end of year i, after hold_year of the same year: steps 11 to 15.
 template <class T>
 PROPSIM_INLINE year_end_sale<T> sell_at_year_end(const scenario_record& s,
                                                  const shock_factors<T>& f, int i,
                                                  const held_year<T>& y)
 {
     year_end_sale<T> e;
-    const T market_value = f.value * s.market_value[i];
-    const T price = f.price * s.purchase_price;
-    // compute_adjusted_basis
-    e.selling_cost = market_value * s.selling_cost_rate;
-    e.adjusted_basis = e.selling_cost + (s.acquisition_cost + price) + s.cumulative_capital[i] -
-                       s.basis_reduction_b[i] - s.basis_reduction_a[i];
-    // compute_sale_gain
-    e.sale_gain = market_value - e.adjusted_basis;
-    // compute_sale_tax_saving: with this same year's carried loss
-    e.sale_tax_saving = (s.unamortized_cost[i] - y.suspended_loss) * s.income_tax_rate;
-    // compute_sale_tax: a first-year sale or one at a loss at the income rate;
-    // otherwise the gain up to the recapture base at the recapture rate and
-    // the rest at the gains rate, capped by the whole gain at the income rate;
-    // a gain not above the base at the lower of the income and recapture rates
-    const T gain = e.sale_gain;
-    const double adjustment = s.sale_tax_adjustment[i];
-    const T at_income_rate = s.income_tax_rate * gain + adjustment;
-    if (i == 0) {
-        e.sale_tax = at_income_rate;
-    } else {
-        const T recapture_base = splat<T>(s.basis_reduction_b[i] + s.basis_reduction_a[i]);
-        const T whole_at_income_rate = s.income_tax_rate * gain;
-        const T split = s.recapture_rate * recapture_base +
-                        (gain - recapture_base) * s.capital_gains_rate;
-        const T above_base =
-            pick(whole_at_income_rate > split, split, whole_at_income_rate) + adjustment;
-        const double lower_rate =
-            s.income_tax_rate > s.recapture_rate ? s.recapture_rate : s.income_tax_rate;
-        const T within_base = gain * lower_rate + adjustment;
-        e.sale_tax = pick(gain < splat<T>(0.0), at_income_rate,
-                          pick(recapture_base < gain, above_base, within_base));
-    }
-    // compute_sale_proceeds
-    e.before_tax_proceeds = market_value - e.selling_cost - s.debt_balance[i] + y.reserve_end;
-    e.after_tax_proceeds = e.before_tax_proceeds - e.sale_tax + e.sale_tax_saving;
+    compute_adjusted_basis(e, s, f, i);
+    compute_sale_gain(e, s, f, i);
+    compute_sale_tax_saving(e, s, i, y);
+    compute_sale_tax(e, s, i);
+    compute_sale_proceeds(e, s, f, i, y);
     return e;
 }
 
@@ -201,7 +284,7 @@ PROPSIM_INLINE void project_holding_periods(const scenario_record& master,
     T carried_loss[count];
     held_year<T> y[count] = {};  // years >= 1 overwrites them
     for (int n = 0; n < count; ++n) {
-        out[n]->initial_investment = initial_investment_of(master, f[n]);
+        out[n]->initial_investment = compute_initial_investment(master, f[n]);
         balance[n] = splat<T>(master.initial_reserve);
         carried_loss[n] = splat<T>(0.0);
     }
