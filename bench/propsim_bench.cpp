@@ -316,6 +316,13 @@ void print_summary(std::ostream& out, const summary_reporter& r, bool have_basel
 
 }  // namespace
 
+// Every case: milliseconds, at least 0.2 s a repetition, wall-clock time
+// (the trace's writes wait on the kernel, not on this thread's CPU).
+static benchmark::internal::Benchmark* timed(benchmark::internal::Benchmark* b)
+{
+    return b->Unit(benchmark::kMillisecond)->MinTime(0.2)->UseRealTime();
+}
+
 int main(int argc, char** argv)
 {
     // The report goes where standard output went; the trace lines, written to
@@ -343,40 +350,25 @@ int main(int argc, char** argv)
         report << "propsim_bench: no baseline library (commit " PROPSIM_BASELINE_COMMIT
                   "); comparing nothing against it\n";
 
-    benchmark::RegisterBenchmark("floor/30000_lines", run_floor, the_trace_lines())
-        ->Unit(benchmark::kMillisecond)
-        ->MinTime(0.2)
-        ->UseRealTime();
+    timed(benchmark::RegisterBenchmark("floor/30000_lines", run_floor, the_trace_lines()));
     for (const int m : MEASURES) {
         for (const int years : HOLDING_PERIODS) {
-            benchmark::RegisterBenchmark(case_name("tester2", m, years).c_str(), run_tester2,
-                                         current, m, years)
-                ->Unit(benchmark::kMillisecond)
-                ->MinTime(0.2)
-                ->UseRealTime();
+            timed(benchmark::RegisterBenchmark(case_name("tester2", m, years).c_str(),
+                                               run_tester2, current, m, years));
         }
     }
     for (const int m : MEASURES) {
         for (const int years : HOLDING_PERIODS) {
-            benchmark::RegisterBenchmark(case_name("seeded_no_trace", m, years).c_str(),
-                                         run_seeded, current, m, years)
-                ->Unit(benchmark::kMillisecond)
-                ->MinTime(0.2)
-                ->UseRealTime();
+            timed(benchmark::RegisterBenchmark(case_name("seeded_no_trace", m, years).c_str(),
+                                               run_seeded, current, m, years));
         }
     }
     if (have_baseline) {
         for (const auto& [m, years] : COMPARED) {
             const std::string seeded = "baseline_" + case_name("seeded_no_trace", m, years);
-            benchmark::RegisterBenchmark(seeded.c_str(), run_seeded, baseline, m, years)
-                ->Unit(benchmark::kMillisecond)
-                ->MinTime(0.2)
-                ->UseRealTime();
-            benchmark::RegisterBenchmark(("baseline_" + case_name("tester2", m, years)).c_str(),
-                                         run_tester2, baseline, m, years)
-                ->Unit(benchmark::kMillisecond)
-                ->MinTime(0.2)
-                ->UseRealTime();
+            const std::string whole = "baseline_" + case_name("tester2", m, years);
+            timed(benchmark::RegisterBenchmark(seeded.c_str(), run_seeded, baseline, m, years));
+            timed(benchmark::RegisterBenchmark(whole.c_str(), run_tester2, baseline, m, years));
         }
     }
 
