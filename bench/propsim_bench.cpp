@@ -97,13 +97,14 @@ trace_lines collect_trace()
     const propsim_scenario s = e.inputs();
     outputs o;
     const propsim_outputs out = o.buffers();
-    propsim_simulate(&s, &out, SEED, PROPSIM_TRACE_CALLBACK,
-                     [](void* self, const char* line, std::size_t length) {
-                         auto* all = static_cast<trace_lines*>(self);
-                         all->text.append(line, length);
-                         all->ends.push_back(all->text.size());
-                     },
-                     &lines);
+    propsim_simulate(
+        &s, &out, SEED, PROPSIM_TRACE_CALLBACK,
+        [](void* self, const char* line, std::size_t length) {
+            auto* all = static_cast<trace_lines*>(self);
+            all->text.append(line, length);
+            all->ends.push_back(all->text.size());
+        },
+        &lines);
     return lines;
 }
 
@@ -353,8 +354,8 @@ int main(int argc, char** argv)
     timed(benchmark::RegisterBenchmark("floor/30000_lines", run_floor, the_trace_lines()));
     for (const int m : MEASURES) {
         for (const int years : HOLDING_PERIODS) {
-            timed(benchmark::RegisterBenchmark(case_name("tester2", m, years).c_str(),
-                                               run_tester2, current, m, years));
+            timed(benchmark::RegisterBenchmark(case_name("tester2", m, years).c_str(), run_tester2,
+                                               current, m, years));
         }
     }
     for (const int m : MEASURES) {

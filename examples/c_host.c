@@ -21,16 +21,15 @@
 
 #define YEARS PROPSIM_YEAR_COUNT
 
-typedef double tester2_fn(const double*, const double*, const double*, const double*,
-                          const double*, const double*, const double*, const double*,
-                          const double*, const double*, double, double, double, int, int,
-                          double, double, double, double, double, double, double, double,
-                          double, double, double, int, double, double, double, double, int,
-                          double*, const double*, const double*, const double*, double*,
-                          double*, int*, double*, double*);
+typedef double tester2_fn(const double*, const double*, const double*, const double*, const double*,
+                          const double*, const double*, const double*, const double*, const double*,
+                          double, double, double, int, int, double, double, double, double, double,
+                          double, double, double, double, double, double, int, double, double,
+                          double, double, int, double*, const double*, const double*, const double*,
+                          double*, double*, int*, double*, double*);
 
-static const char* measure_names[] = {"", "NPV after tax", "NPV before tax", "IRR after tax",
-                                      "IRR before tax", "net gain after tax"};
+static const char* measure_names[] = {
+    "", "NPV after tax", "NPV before tax", "IRR after tax", "IRR before tax", "net gain after tax"};
 
 int main(int argc, char** argv)
 {
@@ -112,16 +111,15 @@ int main(int argc, char** argv)
     dup2(trace_fd, 1);
     close(trace_fd);
     tester2(gross_income, income_loss, market_value, expense, expense, capital, interest,
-            depreciation, amortization, debt,
-            1000000.0 /* purchase_price */, 0.03 /* reserve_rate */, 20000.0 /* initial_reserve */,
-            1, 1 /* draw for shortfall, for capital */, 0.0 /* taxable_floor */,
-            0.35, 0.15, 0.25 /* income tax, capital gains, recapture rates */,
-            20000.0 /* acquisition_cost */, 0.06 /* selling_cost_rate */,
-            15000.0 /* financing_cost */, 750000.0 /* loan_amount */, 0.10 /* discount_rate */,
-            0.0, 0.0 /* reserved */, holding_years,
-            0.05, 0.12, 0.08, 0.25 /* price, value, income, loss volatility */, measure,
-            trial_results, reduction_a, reduction_b, adjustment, bin_centres, bin_shares,
-            &failure_flag, percentiles, &mean_result);
+            depreciation, amortization, debt, 1000000.0 /* purchase_price */,
+            0.03 /* reserve_rate */, 20000.0 /* initial_reserve */, 1,
+            1 /* draw for shortfall, for capital */, 0.0 /* taxable_floor */, 0.35, 0.15,
+            0.25 /* income tax, capital gains, recapture rates */, 20000.0 /* acquisition_cost */,
+            0.06 /* selling_cost_rate */, 15000.0 /* financing_cost */, 750000.0 /* loan_amount */,
+            0.10 /* discount_rate */, 0.0, 0.0 /* reserved */, holding_years, 0.05, 0.12, 0.08,
+            0.25 /* price, value, income, loss volatility */, measure, trial_results, reduction_a,
+            reduction_b, adjustment, bin_centres, bin_shares, &failure_flag, percentiles,
+            &mean_result);
     fflush(stdout);
     dup2(saved_stdout, 1);
     close(saved_stdout);

@@ -10,8 +10,8 @@
 
 #include "line_count.h"
 #include "require.h"
-#include "scenario_file.h"
 #include "scenario_field_tables.h"
+#include "scenario_file.h"
 
 namespace {
 

@@ -78,7 +78,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     simulation_outputs out(in.caller_results);
     switch (in.entry) {
     case entry_kind::tester2:
-        require(propsim_test::call_tester2(&tester2, in.scenario, out.buffers()) == 0.0, "tester2 returned something other than 0.0");
+        require(propsim_test::call_tester2(&tester2, in.scenario, out.buffers()) == 0.0,
+                "tester2 returned something other than 0.0");
         break;
     case entry_kind::simulate_with_callback: {
         trace_checker trace;
@@ -89,9 +90,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         require(same_outputs(out, quiet), "the trace changed an output");
         break;
     }
-    case entry_kind::simulate_quiet:
-        run_simulate(in, out, PROPSIM_TRACE_NONE, nullptr);
-        break;
+    case entry_kind::simulate_quiet: run_simulate(in, out, PROPSIM_TRACE_NONE, nullptr); break;
     }
 
     for (int k = 0; k < SERIES_COUNT; ++k)

@@ -40,11 +40,22 @@ enum class entry_kind { tester2, simulate_with_callback, simulate_quiet };
 // Values that tend to find the corners of the arithmetic and the sort.
 inline const std::array<double, 16>& awkward_values()
 {
-    static const std::array<double, 16> values = {
-        std::numeric_limits<double>::quiet_NaN(), -std::numeric_limits<double>::quiet_NaN(),
-        std::numeric_limits<double>::infinity(),  -std::numeric_limits<double>::infinity(),
-        -0.0, 0.0, PROPSIM_NO_SOLUTION, -1e10, 1e10, std::numeric_limits<double>::denorm_min(),
-        DBL_MAX, -DBL_MAX, 1.0, -1.0, 1e300, -100000000.0};
+    static const std::array<double, 16> values = {std::numeric_limits<double>::quiet_NaN(),
+                                                  -std::numeric_limits<double>::quiet_NaN(),
+                                                  std::numeric_limits<double>::infinity(),
+                                                  -std::numeric_limits<double>::infinity(),
+                                                  -0.0,
+                                                  0.0,
+                                                  PROPSIM_NO_SOLUTION,
+                                                  -1e10,
+                                                  1e10,
+                                                  std::numeric_limits<double>::denorm_min(),
+                                                  DBL_MAX,
+                                                  -DBL_MAX,
+                                                  1.0,
+                                                  -1.0,
+                                                  1e300,
+                                                  -100000000.0};
     return values;
 }
 

@@ -79,8 +79,8 @@ inline int results_counted(double share)
 
 inline void check_outputs(const simulation_input& in, const simulation_outputs& out)
 {
-    for (const auto* b : {&out.trial_results, &out.bin_centres, &out.bin_shares,
-                          &out.percentiles, &out.mean_result})
+    for (const auto* b : {&out.trial_results, &out.bin_centres, &out.bin_shares, &out.percentiles,
+                          &out.mean_result})
         require(b->canaries_intact(), "a write outside a double output buffer");
     require(out.failure_flag.canaries_intact(), "a write outside failure_flag");
 

@@ -117,8 +117,9 @@ std::vector<simulation_case> all_cases()
     std::vector<simulation_case> cases;
     for (int measure = PROPSIM_NPV_AFTER_TAX; measure <= PROPSIM_NET_AFTER_TAX; ++measure)
         for (int years : {1, 10, 30})
-            cases.emplace_back("measure" + std::to_string(measure) + "_years" + std::to_string(years),
-                               1000u + 100u * measure + years, measure, years);
+            cases.emplace_back(
+                "measure" + std::to_string(measure) + "_years" + std::to_string(years),
+                1000u + 100u * measure + years, measure, years);
 
     auto add = [&](const char* name, int measure, int years) -> simulation_case& {
         return cases.emplace_back(name, 7000u + static_cast<std::uint32_t>(cases.size()), measure,
@@ -142,8 +143,8 @@ std::vector<simulation_case> all_cases()
     add("price_1e15", 5, 30).s.purchase_price = 1.234567e15;
     {
         simulation_case& c = add("zero_volatilities", 1, 10);
-        c.s.price_volatility = c.s.value_volatility = c.s.income_volatility =
-            c.s.loss_volatility = 0.0;
+        c.s.price_volatility = c.s.value_volatility = c.s.income_volatility = c.s.loss_volatility =
+            0.0;
     }
     {
         simulation_case& c = add("negative_volatilities", 3, 10);
@@ -167,8 +168,8 @@ std::vector<simulation_case> all_cases()
     }
     {
         simulation_case& c = add("measure_6_awkward_entries", 6, 10);
-        const double awkward[] = {NaN,  -NaN,    -0.0, 0.0, INF, -INF, PROPSIM_NO_SOLUTION,
-                                  1e-310, -1e300, 3.0, -NaN};
+        const double awkward[] = {NaN,    -NaN,   -0.0, 0.0, INF, -INF, PROPSIM_NO_SOLUTION,
+                                  1e-310, -1e300, 3.0,  -NaN};
         for (int j = 0; j < PROPSIM_TRIAL_COUNT; ++j)
             c.caller_results[j] = awkward[(j * 7) % (sizeof awkward / sizeof awkward[0])];
     }
@@ -178,7 +179,8 @@ std::vector<simulation_case> all_cases()
 void write_hex(std::FILE* out, const char* label, const double* values, int count)
 {
     for (int i = 0; i < count; ++i)
-        std::fprintf(out, "%s[%d] %016" PRIx64 "\n", label, i, std::bit_cast<std::uint64_t>(values[i]));
+        std::fprintf(out, "%s[%d] %016" PRIx64 "\n", label, i,
+                     std::bit_cast<std::uint64_t>(values[i]));
 }
 
 // Runs one case with its trace on file descriptor 1, sent to DIR/NAME.trace.
@@ -190,13 +192,14 @@ bool run_case(const simulation_case& c, const std::string& dir)
     int flag = -1;
     std::array<double, PROPSIM_PERCENTILE_COUNT> percentiles{};
     double mean = 0.0;
-    const propsim_outputs out{results.data(), centres.data(), shares.data(),
+    const propsim_outputs out{results.data(), centres.data(),     shares.data(),
                               &flag,          percentiles.data(), &mean};
     const propsim_scenario in = c.inputs();
 
     std::fflush(stdout);
     const int saved = dup(STDOUT_FILENO);
-    const int trace = open((dir + "/" + c.name + ".trace").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const int trace =
+        open((dir + "/" + c.name + ".trace").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     if (saved < 0 || trace < 0) return false;
     dup2(trace, STDOUT_FILENO);
     close(trace);
@@ -227,8 +230,8 @@ bool run_lookups(const std::string& dir)
     for (int code = -7; code <= 100002; code += 7) codes.push_back(code);
     for (int code : codes) {
         double v[14];
-        const double r = census_lookup(code, &v[0], &v[1], &v[2], &v[3], &v[4], &v[5], &v[6],
-                                       &v[7], &v[8], &v[9], &v[10], &v[11], &v[12], &v[13]);
+        const double r = census_lookup(code, &v[0], &v[1], &v[2], &v[3], &v[4], &v[5], &v[6], &v[7],
+                                       &v[8], &v[9], &v[10], &v[11], &v[12], &v[13]);
         std::fprintf(f, "%d %016" PRIx64, code, std::bit_cast<std::uint64_t>(r));
         for (double x : v) std::fprintf(f, " %016" PRIx64, std::bit_cast<std::uint64_t>(x));
         std::fputc('\n', f);

@@ -44,7 +44,8 @@ static int simulate(uint32_t seed, double* mean)
     s.loss_volatility = 0.2;
     s.measure = PROPSIM_IRR_AFTER_TAX;
 
-    double centres[PROPSIM_BIN_COUNT], shares[PROPSIM_BIN_COUNT], percentiles[PROPSIM_PERCENTILE_COUNT];
+    double centres[PROPSIM_BIN_COUNT], shares[PROPSIM_BIN_COUNT],
+        percentiles[PROPSIM_PERCENTILE_COUNT];
     int failure_flag = -1;
     const propsim_outputs out = {trial_results, centres, shares, &failure_flag, percentiles, mean};
     if (propsim_simulate(&s, &out, seed, PROPSIM_TRACE_NONE, NULL, NULL) != PROPSIM_OK) return 0;
@@ -55,25 +56,27 @@ int main(void)
 {
     if (propsim_version_number() != PROPSIM_VERSION_NUMBER ||
         strcmp(propsim_version_string(), PROPSIM_VERSION_STRING) != 0) {
-        fprintf(stderr, "library %s, header %s\n", propsim_version_string(), PROPSIM_VERSION_STRING);
+        fprintf(stderr, "library %s, header %s\n", propsim_version_string(),
+                PROPSIM_VERSION_STRING);
         return 1;
     }
     double mean = 0.0, again = 0.0;
     if (!simulate(42, &mean)) return 1;
     memcpy(first_run, trial_results, sizeof first_run);
-    if (!simulate(42, &again) || mean != again || memcmp(first_run, trial_results, sizeof first_run) != 0) {
+    if (!simulate(42, &again) || mean != again ||
+        memcmp(first_run, trial_results, sizeof first_run) != 0) {
         fprintf(stderr, "the same seed gave different results\n");
         return 1;
     }
 
     double v[13], reserved = 0.0;
-    census_lookup(94027, &v[0], &v[1], &v[2], &v[3], &v[4], &v[5], &v[6], &v[7], &v[8], &v[9], &v[10], &v[11],
-                  &v[12], &reserved);
+    census_lookup(94027, &v[0], &v[1], &v[2], &v[3], &v[4], &v[5], &v[6], &v[7], &v[8], &v[9],
+                  &v[10], &v[11], &v[12], &reserved);
     if (v[0] != 200001.0 || reserved != ZIPSTATS_NOT_AVAILABLE) {
         fprintf(stderr, "census_lookup(94027) gave amount_1 %g\n", v[0]);
         return 1;
     }
-    printf("consumer: propsim %s, mean IRR after tax %.4f; zipstats 94027 amount_1 %.0f\n", propsim_version_string(),
-           mean, v[0]);
+    printf("consumer: propsim %s, mean IRR after tax %.4f; zipstats 94027 amount_1 %.0f\n",
+           propsim_version_string(), mean, v[0]);
     return 0;
 }

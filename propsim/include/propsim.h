@@ -16,11 +16,11 @@
 #define PROPSIM_VERSION_PATCH 0
 
 #ifndef PROPSIM_API
-#  if defined(__GNUC__) || defined(__clang__)
-#    define PROPSIM_API __attribute__((visibility("default")))
-#  else
-#    define PROPSIM_API
-#  endif
+#if defined(__GNUC__) || defined(__clang__)
+#define PROPSIM_API __attribute__((visibility("default")))
+#else
+#define PROPSIM_API
+#endif
 #endif
 
 #include <stddef.h>
@@ -35,15 +35,15 @@ extern "C" {
     (PROPSIM_VERSION_MAJOR * 10000 + PROPSIM_VERSION_MINOR * 100 + PROPSIM_VERSION_PATCH)
 #define PROPSIM_STRINGIFY_(x) #x
 #define PROPSIM_STRINGIFY(x) PROPSIM_STRINGIFY_(x)
-#define PROPSIM_VERSION_STRING                                                 \
-    PROPSIM_STRINGIFY(PROPSIM_VERSION_MAJOR) "." PROPSIM_STRINGIFY(PROPSIM_VERSION_MINOR) \
-    "." PROPSIM_STRINGIFY(PROPSIM_VERSION_PATCH)
+#define PROPSIM_VERSION_STRING               \
+    PROPSIM_STRINGIFY(PROPSIM_VERSION_MAJOR) \
+    "." PROPSIM_STRINGIFY(PROPSIM_VERSION_MINOR) "." PROPSIM_STRINGIFY(PROPSIM_VERSION_PATCH)
 
 /* Fixed sizes of the interface; they fix the sizes of the caller's buffers. */
-#define PROPSIM_YEAR_COUNT 30        /* elements read from every input series */
-#define PROPSIM_TRIAL_COUNT 10000    /* elements of trial_results */
-#define PROPSIM_BIN_COUNT 24         /* elements of bin_centres and bin_shares */
-#define PROPSIM_PERCENTILE_COUNT 99  /* elements of percentiles */
+#define PROPSIM_YEAR_COUNT 30       /* elements read from every input series */
+#define PROPSIM_TRIAL_COUNT 10000   /* elements of trial_results */
+#define PROPSIM_BIN_COUNT 24        /* elements of bin_centres and bin_shares */
+#define PROPSIM_PERCENTILE_COUNT 99 /* elements of percentiles */
 
 /* The value of a trial whose measure has no answer; compare by equality. */
 #define PROPSIM_NO_SOLUTION (-100000000.0001)
@@ -193,9 +193,9 @@ typedef struct propsim_outputs {
 
 /* Where the trace lines of propsim_simulate go. */
 typedef enum propsim_trace_mode {
-    PROPSIM_TRACE_NONE = 0,     /* discarded, and not even formatted */
-    PROPSIM_TRACE_STDOUT = 1,   /* standard output, exactly as tester2 writes it */
-    PROPSIM_TRACE_CALLBACK = 2  /* handed to the caller's callback */
+    PROPSIM_TRACE_NONE = 0,    /* discarded, and not even formatted */
+    PROPSIM_TRACE_STDOUT = 1,  /* standard output, exactly as tester2 writes it */
+    PROPSIM_TRACE_CALLBACK = 2 /* handed to the caller's callback */
 } propsim_trace_mode;
 
 /* Receives one trace line: `length` bytes, the final newline included, not
@@ -205,8 +205,8 @@ typedef void (*propsim_trace_callback)(void* context, const char* line, size_t l
 
 /* Return values of propsim_simulate. */
 #define PROPSIM_OK 0
-#define PROPSIM_ERROR_NULL_POINTER 1  /* a struct, series or output pointer is null */
-#define PROPSIM_ERROR_TRACE_MODE 2    /* unknown trace mode, or callback mode without one */
+#define PROPSIM_ERROR_NULL_POINTER 1 /* a struct, series or output pointer is null */
+#define PROPSIM_ERROR_TRACE_MODE 2   /* unknown trace mode, or callback mode without one */
 
 /*
  * propsim_simulate: tester2 with an explicit seed and a choice of trace.

@@ -52,15 +52,41 @@ extern "C" PROPSIM_API double tester2(
     double* bin_shares, int* failure_flag, double* percentiles, double* mean_result)
 {
     const propsim_scenario s{
-        gross_income,       income_loss,        market_value,       deductible_expense,
-        cash_expense,       capital_addition,   interest_deduction, depreciation_deduction,
-        amortization_deduction, debt_balance,   basis_reduction_a,  basis_reduction_b,
-        sale_tax_adjustment, purchase_price,    reserve_rate,       initial_reserve,
-        draw_for_shortfall, draw_for_capital,   taxable_floor,      income_tax_rate,
-        capital_gains_rate, recapture_rate,     acquisition_cost,   selling_cost_rate,
-        financing_cost,     loan_amount,        discount_rate,      reserved_a,
-        reserved_b,         holding_years,      price_volatility,   value_volatility,
-        income_volatility,  loss_volatility,    measure,
+        gross_income,
+        income_loss,
+        market_value,
+        deductible_expense,
+        cash_expense,
+        capital_addition,
+        interest_deduction,
+        depreciation_deduction,
+        amortization_deduction,
+        debt_balance,
+        basis_reduction_a,
+        basis_reduction_b,
+        sale_tax_adjustment,
+        purchase_price,
+        reserve_rate,
+        initial_reserve,
+        draw_for_shortfall,
+        draw_for_capital,
+        taxable_floor,
+        income_tax_rate,
+        capital_gains_rate,
+        recapture_rate,
+        acquisition_cost,
+        selling_cost_rate,
+        financing_cost,
+        loan_amount,
+        discount_rate,
+        reserved_a,
+        reserved_b,
+        holding_years,
+        price_volatility,
+        value_volatility,
+        income_volatility,
+        loss_volatility,
+        measure,
     };
     const outcome_buffers out{trial_results, bin_centres, bin_shares,
                               failure_flag,  percentiles, mean_result};
@@ -78,8 +104,7 @@ extern "C" PROPSIM_API int propsim_simulate(const propsim_scenario* scenario,
 {
     if (scenario == nullptr || outputs == nullptr) return PROPSIM_ERROR_NULL_POINTER;
     const outcome_buffers& out = *outputs;
-    if (!has_all_series(*scenario) || !has_all_outputs(out))
-        return PROPSIM_ERROR_NULL_POINTER;
+    if (!has_all_series(*scenario) || !has_all_outputs(out)) return PROPSIM_ERROR_NULL_POINTER;
 
     // The call's own generator: seeded before its first draw, it draws as the
     // thread's would, and leaves the thread's state alone.

@@ -31,7 +31,11 @@ inline constexpr int lane_count = static_cast<int>(sizeof(T) / sizeof(double));
 
 // A vector of lanes, of values or of masks (a double or a bool is neither).
 template <class V>
-concept lane_vector = requires(V v) { v[0]; } && lane_count<V> > 1;
+concept lane_vector = requires(V v)
+{
+    v[0];
+}
+&&lane_count<V> > 1;
 
 // What a comparison of two T gives: bool for a single trial, 64-bit integers
 // (all ones where true) for lanes. Masks combine with & and |, and with

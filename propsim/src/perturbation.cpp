@@ -45,8 +45,7 @@ void write_draw_lines(const trace_sink& trace, const draw_lines& lines, int pric
 }  // namespace
 
 trial_shocks draw_shocks(generator_state& generator, double price_volatility,
-                         double value_volatility, double income_volatility,
-                         double loss_volatility)
+                         double value_volatility, double income_volatility, double loss_volatility)
 {
     const int income_index = draw_index(generator, TOP_QUANTILE_INDEX);
     const int loss_index = draw_index(generator, TOP_QUANTILE_INDEX);
@@ -82,7 +81,8 @@ void write_trial_trace(const trace_sink& trace, double purchase_price, int price
 {
     if (!trace.enabled()) return;
     char line[TRACE_LINE_MAX];
-    trace.write(line, format_double_line(line, PRICE_LABEL, sizeof PRICE_LABEL - 1, purchase_price));
+    trace.write(line,
+                format_double_line(line, PRICE_LABEL, sizeof PRICE_LABEL - 1, purchase_price));
     write_draw_lines(trace, fourth_draw_lines(), price_index);
 }
 

@@ -26,8 +26,7 @@ struct trial_shocks {
 // Draws the four quantiles of one trial and forms its factors. Advances the
 // generator by exactly four steps.
 trial_shocks draw_shocks(generator_state& generator, double price_volatility,
-                         double value_volatility, double income_volatility,
-                         double loss_volatility);
+                         double value_volatility, double income_volatility, double loss_volatility);
 
 // Draws four quantiles and scales the trial copy by 1 + volatility x quantile:
 // gross_income (1st draw, income_volatility), income_loss (2nd, loss_volatility),

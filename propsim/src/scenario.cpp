@@ -5,10 +5,12 @@ namespace propsim {
 bool has_all_series(const propsim_scenario& in)
 {
     const double* const all[] = {
-        in.gross_income,       in.income_loss,          in.market_value,
-        in.deductible_expense, in.cash_expense,         in.capital_addition,
-        in.interest_deduction, in.depreciation_deduction, in.amortization_deduction,
-        in.debt_balance,       in.basis_reduction_a,    in.basis_reduction_b,
+        in.gross_income,           in.income_loss,
+        in.market_value,           in.deductible_expense,
+        in.cash_expense,           in.capital_addition,
+        in.interest_deduction,     in.depreciation_deduction,
+        in.amortization_deduction, in.debt_balance,
+        in.basis_reduction_a,      in.basis_reduction_b,
         in.sale_tax_adjustment,
     };
     for (const double* p : all)

@@ -24,7 +24,7 @@ struct scenario_record {
     series depreciation_deduction;
     series amortization_deduction;
     series debt_balance;
-    series cumulative_capital;       // running sum of capital_addition
+    series cumulative_capital;  // running sum of capital_addition
     series basis_reduction_a;
     series basis_reduction_b;
     series cumulative_amortization;  // running sum of amortization_deduction

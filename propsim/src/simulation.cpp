@@ -288,8 +288,7 @@ void projected_trials_sse2(const trial_setup& t) { run_projected_trials<two_lane
 void run_projected_trials_in(const trial_setup& t, vector_width width)
 {
 #if defined(__x86_64__)
-    if (width == vector_width::widest && processor_has_avx2())
-        return projected_trials_avx2(t);
+    if (width == vector_width::widest && processor_has_avx2()) return projected_trials_avx2(t);
 #endif
     projected_trials_sse2(t);
 }
@@ -311,9 +310,8 @@ void run_trials(const scenario_record& master, const propsim_scenario& settings,
     }
 }
 
-void run_simulation(const propsim_scenario& inputs, const outcome_buffers& out,
-                    std::uint32_t seed, generator_state& generator, const trace_sink& trace,
-                    vector_width width)
+void run_simulation(const propsim_scenario& inputs, const outcome_buffers& out, std::uint32_t seed,
+                    generator_state& generator, const trace_sink& trace, vector_width width)
 {
     scenario_record master;
     build_scenario(master, inputs);

@@ -36,8 +36,8 @@ void run_trials(const scenario_record& master, const propsim_scenario& settings,
 // The whole simulation, the one path of every entry: builds the master
 // record, seeds the generator, runs the trials and summarises their results.
 // Every pointer of `inputs` and `out` must be valid.
-void run_simulation(const propsim_scenario& inputs, const outcome_buffers& out,
-                    std::uint32_t seed, generator_state& generator, const trace_sink& trace,
+void run_simulation(const propsim_scenario& inputs, const outcome_buffers& out, std::uint32_t seed,
+                    generator_state& generator, const trace_sink& trace,
                     vector_width width = vector_width::widest);
 
 }  // namespace propsim

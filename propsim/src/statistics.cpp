@@ -40,7 +40,7 @@ std::uint64_t sort_key(double x)
     const std::uint64_t k = total_order_key(x);
     if (k < NEGATIVE_INFINITY_KEY) return k + NUMBER_KEYS;             // NaN, sign bit set
     if (k <= POSITIVE_INFINITY_KEY) return k - NEGATIVE_INFINITY_KEY;  // a number
-    return k;                                                           // NaN, sign bit clear
+    return k;                                                          // NaN, sign bit clear
 }
 
 double from_sort_key(std::uint64_t key)

@@ -35,8 +35,7 @@ std::size_t format_general6(char* out, double value)
     return static_cast<std::size_t>(result.ptr - out);
 }
 
-std::size_t format_double_line(char* out, const char* label, std::size_t label_length,
-                               double value)
+std::size_t format_double_line(char* out, const char* label, std::size_t label_length, double value)
 {
     std::memcpy(out, label, label_length);
     std::size_t length = label_length + format_general6(out + label_length, value);

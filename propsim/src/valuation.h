@@ -69,7 +69,7 @@ PROPSIM_INLINE void for_each_discount_factor(T rate, int years, T* factors, Use&
 template <class T>
 PROPSIM_INLINE void form_discount_factors(T rate, int years, T* factors)
 {
-    for_each_discount_factor(rate, years, factors, [](int, T) __attribute__((always_inline)) {});
+    for_each_discount_factor(rate, years, factors, [](int, T) __attribute__((always_inline)){});
 }
 
 // The net present value from the factors of each year: the cash flows of
@@ -88,12 +88,12 @@ PROPSIM_INLINE T present_value(T outlay, T sale_proceeds, const T* cash_flows,
 // The same at a rate of each trial's own: each cash flow is discounted as
 // soon as its year's factor is formed, the same operations in the same order.
 template <class T>
-PROPSIM_INLINE T present_value_at(T rate, T outlay, T sale_proceeds, const T* cash_flows,
-                                  int years)
+PROPSIM_INLINE T present_value_at(T rate, T outlay, T sale_proceeds, const T* cash_flows, int years)
 {
     T factors[MAX_YEARS + 1];
     T sum = splat<T>(0.0);
-    const auto discount = [&](int k, T factor) __attribute__((always_inline)) {
+    const auto discount = [&](int k, T factor) __attribute__((always_inline))
+    {
         sum = sum + cash_flows[k - 1] / factor;
     };
     for_each_discount_factor(rate, years, factors, discount);
@@ -139,8 +139,7 @@ PROPSIM_INLINE T undiscounted_size(T outlay, T sale_proceeds, const T* cash_flow
 // dependent operations runs through all the years.
 template <class T>
 PROPSIM_INLINE value_estimate<T> estimate_present_value_at(T rate, T outlay, T sale_proceeds,
-                                                           const T* cash_flows, int years,
-                                                           T size)
+                                                           const T* cash_flows, int years, T size)
 {
     const T one = splat<T>(1.0);
     const T discount = one / (one + rate);
@@ -212,10 +211,7 @@ public:
     PROPSIM_INLINE void accept_midpoint(T value);
 
     // True when every lane is halving or finished: accept_midpoint() serves.
-    PROPSIM_INLINE bool midpoints_only() const
-    {
-        return all_lanes(in(HALVING) | in(FINISHED));
-    }
+    PROPSIM_INLINE bool midpoints_only() const { return all_lanes(in(HALVING) | in(FINISHED)); }
 
     // The lanes for which accept() would do the same with any value within
     // `error` of `estimate` as with the exact one: those that have finished,
@@ -226,12 +222,12 @@ public:
 
 private:
     // The phases, held as T so that each lane has its own.
-    static constexpr double FIRST_LOW = 0.0;       // value at the first lower rate asked
-    static constexpr double FIRST_HIGH = 1.0;      // value at the first upper rate asked
-    static constexpr double WIDENED_LOWER = 2.0;   // value at a moved lower end asked
-    static constexpr double WIDENED_UPPER = 3.0;   // value at a moved upper end asked
-    static constexpr double RECHECK_LOWER = 4.0;   // value at the lower end asked again
-    static constexpr double HALVING = 5.0;         // value at a midpoint asked
+    static constexpr double FIRST_LOW = 0.0;      // value at the first lower rate asked
+    static constexpr double FIRST_HIGH = 1.0;     // value at the first upper rate asked
+    static constexpr double WIDENED_LOWER = 2.0;  // value at a moved lower end asked
+    static constexpr double WIDENED_UPPER = 3.0;  // value at a moved upper end asked
+    static constexpr double RECHECK_LOWER = 4.0;  // value at the lower end asked again
+    static constexpr double HALVING = 5.0;        // value at a midpoint asked
     static constexpr double FINISHED = 6.0;
 
     PROPSIM_INLINE mask in(double phase) const { return phase_ == splat<T>(phase); }
@@ -307,11 +303,11 @@ PROPSIM_INLINE void basic_rate_search<T, Lower>::accept(T value)
                  pick(lower_moves | asks_lower_again, lower_,
                       pick(upper_moves, upper_, pick(halving_starts, start_ + step_, rate_))));
     phase_ = pick(first_low, splat<T>(FIRST_HIGH),
-             pick(lower_moves, splat<T>(WIDENED_LOWER),
-             pick(upper_moves, splat<T>(WIDENED_UPPER),
-             pick(asks_lower_again, splat<T>(RECHECK_LOWER),
-             pick(halving_starts, splat<T>(HALVING),
-             pick(no_solution, splat<T>(FINISHED), phase_))))));
+                  pick(lower_moves, splat<T>(WIDENED_LOWER),
+                       pick(upper_moves, splat<T>(WIDENED_UPPER),
+                            pick(asks_lower_again, splat<T>(RECHECK_LOWER),
+                                 pick(halving_starts, splat<T>(HALVING),
+                                      pick(no_solution, splat<T>(FINISHED), phase_))))));
 }
 
 template <class T, lower_end_value Lower>
@@ -346,7 +342,7 @@ PROPSIM_INLINE mask_of<T> basic_rate_search<T, Lower>::settled_by(value_estimate
     const mask sign_clear = (v < -near_zero) | (v > near_zero);
     const mask size_clear = (size < splat<T>(TOLERANCE) - near_tolerance) |
                             (size > splat<T>(TOLERANCE) + near_tolerance);
-    return in(FINISHED) | (in(HALVING) & sign_clear & size_clear);
+    return in(FINISHED) | (in(HALVING)&sign_clear & size_clear);
 }
 
 #if defined(__clang__)
@@ -367,7 +363,7 @@ double search_rate(ValueAt&& value_at)
 
 // The rate at which net_present_value is zero, between -0.5 and 100, or
 // NO_SOLUTION.
-double internal_rate_of_return(double outlay, const double* sale_proceeds,
-                               const double* cash_flows, int years);
+double internal_rate_of_return(double outlay, const double* sale_proceeds, const double* cash_flows,
+                               int years);
 
 }  // namespace propsim

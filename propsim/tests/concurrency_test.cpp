@@ -66,7 +66,8 @@ protected:
     {
         ASSERT_NE(library_tester2(), nullptr) << dlerror();
         for (int t = 0; t < THREADS; ++t)
-            serial_.push_back(std::make_unique<serial_run>(scenario_of_thread(t), seed_of_thread(t)));
+            serial_.push_back(
+                std::make_unique<serial_run>(scenario_of_thread(t), seed_of_thread(t)));
     }
     std::vector<std::unique_ptr<serial_run>> serial_;
 };
@@ -139,7 +140,8 @@ TEST_F(ConcurrentCalls, Tester2OnEveryThreadDrawsFromItsOwnGenerator)
     for (int t = 0; t < THREADS; ++t) {
         bool matched = false;
         for (std::time_t second = started[t]; second <= ended[t] && !matched; ++second)
-            matched = got[t] == serial_run(scenario_of_thread(t), static_cast<std::uint32_t>(second));
+            matched =
+                got[t] == serial_run(scenario_of_thread(t), static_cast<std::uint32_t>(second));
         EXPECT_TRUE(matched) << "thread " << t;
     }
 }

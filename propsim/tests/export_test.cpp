@@ -147,15 +147,13 @@ TEST(Export, NullBufferMeansNothingIsWritten)
     const outputs untouched;
     stdout_redirect capture(temp_path("propsim_null"));
     outputs o;
-    const double r = fn(e.gross_income.data(), nullptr, e.market_value.data(),
-                        e.deductible_expense.data(), e.cash_expense.data(),
-                        e.capital_addition.data(), e.interest_deduction.data(),
-                        e.depreciation_deduction.data(), e.amortization_deduction.data(),
-                        e.debt_balance.data(), 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1,
-                        10, 1, 1, 1, 1, 1, o.trial_results.data(), e.basis_reduction_a.data(),
-                        e.basis_reduction_b.data(), e.sale_tax_adjustment.data(),
-                        o.bin_centres.data(), o.bin_shares.data(), &o.failure_flag,
-                        o.percentiles.data(), nullptr);
+    const double r = fn(
+        e.gross_income.data(), nullptr, e.market_value.data(), e.deductible_expense.data(),
+        e.cash_expense.data(), e.capital_addition.data(), e.interest_deduction.data(),
+        e.depreciation_deduction.data(), e.amortization_deduction.data(), e.debt_balance.data(), 1,
+        1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 10, 1, 1, 1, 1, 1, o.trial_results.data(),
+        e.basis_reduction_a.data(), e.basis_reduction_b.data(), e.sale_tax_adjustment.data(),
+        o.bin_centres.data(), o.bin_shares.data(), &o.failure_flag, o.percentiles.data(), nullptr);
     EXPECT_EQ(r, 0.0);
     EXPECT_TRUE(o == untouched);
     EXPECT_EQ(capture.contents(), "");
@@ -173,8 +171,7 @@ TEST(Export, ConcurrentCallsWithTheSameArgumentsAgree)
         std::vector<outputs> results(THREADS);
         const std::time_t before = std::time(nullptr);
         std::vector<std::thread> threads;
-        for (int t = 0; t < THREADS; ++t)
-            threads.emplace_back([&, t] { call(fn, e, results[t]); });
+        for (int t = 0; t < THREADS; ++t) threads.emplace_back([&, t] { call(fn, e, results[t]); });
         for (auto& t : threads) t.join();
         if (std::time(nullptr) != before) continue;  // seeds may differ across a second
         for (int t = 1; t < THREADS; ++t) EXPECT_TRUE(results[t] == results[0]) << t;

@@ -37,8 +37,8 @@ public:
         const std::size_t page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
         data_length_ = (bytes + page - 1) / page * page;
         length_ = data_length_ + page;
-        void* map = mmap(nullptr, length_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS,
-                         -1, 0);
+        void* map =
+            mmap(nullptr, length_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
         if (map == MAP_FAILED) throw std::runtime_error("mmap failed");
         base_ = static_cast<unsigned char*>(map);
         unsigned char* guard;
@@ -97,12 +97,12 @@ public:
     {
         scenario_ = e.inputs();
         const double** fields[] = {
-            &scenario_.gross_income,        &scenario_.income_loss,
-            &scenario_.market_value,        &scenario_.deductible_expense,
-            &scenario_.cash_expense,        &scenario_.capital_addition,
-            &scenario_.interest_deduction,  &scenario_.depreciation_deduction,
+            &scenario_.gross_income,           &scenario_.income_loss,
+            &scenario_.market_value,           &scenario_.deductible_expense,
+            &scenario_.cash_expense,           &scenario_.capital_addition,
+            &scenario_.interest_deduction,     &scenario_.depreciation_deduction,
             &scenario_.amortization_deduction, &scenario_.debt_balance,
-            &scenario_.basis_reduction_a,   &scenario_.basis_reduction_b,
+            &scenario_.basis_reduction_a,      &scenario_.basis_reduction_b,
             &scenario_.sale_tax_adjustment};
         for (const double** field : fields) {
             auto& block = inputs_.emplace_back(
@@ -237,15 +237,13 @@ INSTANTIATE_TEST_SUITE_P(
                     guarded_case{1, 4}, guarded_case{10, 4}, guarded_case{30, 4},
                     guarded_case{1, 5}, guarded_case{10, 5}, guarded_case{30, 5},
                     guarded_case{0, 1}, guarded_case{31, 3}, guarded_case{-1, 5},
-                    guarded_case{INT_MIN, 1}, guarded_case{INT_MAX, 3},
-                    guarded_case{10, 0}, guarded_case{31, 6}, guarded_case{30, INT_MIN}),
+                    guarded_case{INT_MIN, 1}, guarded_case{INT_MAX, 3}, guarded_case{10, 0},
+                    guarded_case{31, 6}, guarded_case{30, INT_MIN}),
     [](const testing::TestParamInfo<guarded_case>& info) {
         auto name = [](int v) {
-            return v < 0 ? "minus" + std::to_string(-static_cast<long long>(v))
-                         : std::to_string(v);
+            return v < 0 ? "minus" + std::to_string(-static_cast<long long>(v)) : std::to_string(v);
         };
-        return "years_" + name(info.param.holding_years) + "_measure_" +
-               name(info.param.measure);
+        return "years_" + name(info.param.holding_years) + "_measure_" + name(info.param.measure);
     });
 
 }  // namespace

@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <clocale>
+#include <cstring>
 #include <limits>
 #include <thread>
 
@@ -53,9 +53,9 @@ TEST(Generator, EachThreadHasItsOwnStartingAtOne)
 TEST(NormalQuantiles, TellingRowsAndSymmetry)
 {
     const std::pair<int, double> rows[] = {
-        {0, -3.09},     {1, -2.878},  {2, -2.748},   {211, -0.8}, {249, -0.674},
-        {498, -0.003},  {499, 0.0},   {500, 0.003},  {749, 0.674}, {787, 0.8},
-        {996, 2.748},   {997, 2.878}, {998, 3.09},
+        {0, -3.09},    {1, -2.878},  {2, -2.748},  {211, -0.8},  {249, -0.674},
+        {498, -0.003}, {499, 0.0},   {500, 0.003}, {749, 0.674}, {787, 0.8},
+        {996, 2.748},  {997, 2.878}, {998, 3.09},
     };
     for (const auto& [index, value] : rows) EXPECT_EQ(normal_quantiles[index], value) << index;
     EXPECT_EQ(bits_of(normal_quantiles[499]), bits_of(0.0));
@@ -116,7 +116,8 @@ TEST(PerturbScenario, ScalesTheFourInputsByTheFirstDraws)
     rest.purchase_price = before.purchase_price;
     EXPECT_EQ(std::memcmp(&rest, &before, sizeof rest), 0);
 
-    EXPECT_EQ(trace.text, "Purchase Price = 108.71\nRandom Number (4) = 807\nCume PDF (4) = 0.871\n");
+    EXPECT_EQ(trace.text,
+              "Purchase Price = 108.71\nRandom Number (4) = 807\nCume PDF (4) = 0.871\n");
     EXPECT_EQ(trace.lines, 3);
 
     generator_state after_four;
@@ -151,11 +152,20 @@ TEST(PerturbScenario, DisabledTraceWritesNothingButDrawsAlike)
 TEST(TraceFormat, IsTheGeneralFormWithSixDigits)
 {
     const std::pair<double, const char*> cases[] = {
-        {108.71, "108.71"},       {100.0, "100"},          {0.0, "0"},
-        {-3.09, "-3.09"},         {999999.4, "999999"},    {999999.5, "1e+06"},
-        {1000000.0, "1e+06"},     {1234567.0, "1.23457e+06"}, {123456.78, "123457"},
-        {0.0001, "0.0001"},       {0.00001234, "1.234e-05"}, {-0.0, "-0"},
-        {1e300, "1e+300"},        {std::numeric_limits<double>::infinity(), "inf"},
+        {108.71, "108.71"},
+        {100.0, "100"},
+        {0.0, "0"},
+        {-3.09, "-3.09"},
+        {999999.4, "999999"},
+        {999999.5, "1e+06"},
+        {1000000.0, "1e+06"},
+        {1234567.0, "1.23457e+06"},
+        {123456.78, "123457"},
+        {0.0001, "0.0001"},
+        {0.00001234, "1.234e-05"},
+        {-0.0, "-0"},
+        {1e300, "1e+300"},
+        {std::numeric_limits<double>::infinity(), "inf"},
         {-std::numeric_limits<double>::infinity(), "-inf"},
         {std::numeric_limits<double>::quiet_NaN(), "nan"},
         {-std::numeric_limits<double>::quiet_NaN(), "nan"},  // a NaN's sign is not traced

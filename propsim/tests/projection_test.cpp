@@ -49,8 +49,10 @@ TEST(TaxableIncome, LossIsCarriedUntilTheSumExceedsTheFloor)
         for (std::size_t i = 0; i < c.years.size(); ++i) s.gross_income[i] = c.years[i].amount;
         const projection_record p = project(s);
         for (std::size_t i = 0; i < c.years.size(); ++i) {
-            EXPECT_EQ(p.taxable_income[i], c.years[i].taxable) << "floor " << c.floor << " year " << i;
-            EXPECT_EQ(p.suspended_loss[i], c.years[i].suspended) << "floor " << c.floor << " year " << i;
+            EXPECT_EQ(p.taxable_income[i], c.years[i].taxable)
+                << "floor " << c.floor << " year " << i;
+            EXPECT_EQ(p.suspended_loss[i], c.years[i].suspended)
+                << "floor " << c.floor << " year " << i;
             EXPECT_EQ(p.income_tax[i], c.years[i].taxable * 0.4);
         }
     }
@@ -81,7 +83,11 @@ TEST(Reserve, DrawsFollowTheFactors)
         std::vector<year_case> years;
     };
     const reserve_case cases[] = {
-        {"shortfall drawn, then the balance runs out", 1, 0, 10, 0,
+        {"shortfall drawn, then the balance runs out",
+         1,
+         0,
+         10,
+         0,
          {{-4, -4, 6, 0}, {-9, -6, 0, -3}}},
         {"surplus leaves the balance", 1, 0, 10, 0, {{7, 0, 10, 7}}},
         {"capital drawn up to the balance", 0, 1, 3, 5, {{-1, -3, 0, 2}}},
@@ -145,9 +151,8 @@ TEST(SaleTax, FollowsTheGainAgainstTheRecaptureBase)
     };
     // Basis reductions add to 100; capital gains 0.15, recapture 0.25.
     const sale_case cases[] = {
-        {0, 300, 0.35, 105},   {5, 300, 0.35, 55},   {5, 80, 0.35, 20},
-        {5, -50, 0.35, -17.5}, {5, 100, 0.35, 25},   {5, 0, 0.35, 0},
-        {5, 300, 0.15, 45},    {5, 80, 0.15, 12},
+        {0, 300, 0.35, 105}, {5, 300, 0.35, 55}, {5, 80, 0.35, 20},  {5, -50, 0.35, -17.5},
+        {5, 100, 0.35, 25},  {5, 0, 0.35, 0},    {5, 300, 0.15, 45}, {5, 80, 0.15, 12},
     };
     for (const auto& c : cases) {
         scenario_record s = zero_scenario();

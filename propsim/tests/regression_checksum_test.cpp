@@ -186,8 +186,8 @@ const checksum_case cases[] = {
     {"discount_rate_minus_one", 15, 1, 10, [](example_scenario& e) { e.discount_rate = -1.0; },
      0x67cfa194112af86cull, 0x66a23ba82a1143b6ull},
     {"discount_rate_below_minus_one", 16, 2, 30,
-     [](example_scenario& e) { e.discount_rate = -1.5; },
-     0x67cd03c963ee716eull, 0xa521195faea5e384ull},
+     [](example_scenario& e) { e.discount_rate = -1.5; }, 0x67cd03c963ee716eull,
+     0xa521195faea5e384ull},
     {"no_growth_year_zero_gain", 17, 5, 1,
      [](example_scenario& e) {
          e.market_value = filled(1000000.0);
@@ -300,8 +300,8 @@ TEST(RegressionChecksum, PresentValueEstimateStaysWithinItsBound)
         const double size = std::pow(10.0, unit(random) * 12.0 - 3.0);  // 1e-3 .. 1e9
         return unit(random) < 0.3 ? -size : size;
     };
-    const double special_rates[] = {LOWEST_RATE, -0.4999, -0.1, 0.0, 1e-9, 0.1, 0.3, 99.99,
-                                    HIGHEST_RATE};
+    const double special_rates[] = {LOWEST_RATE, -0.4999, -0.1,  0.0,         1e-9,
+                                    0.1,         0.3,     99.99, HIGHEST_RATE};
     double worst = 0.0;  // the largest |exact - estimate| / bound seen
     for (int n = 0; n < 200000; ++n) {
         const int years = 1 + n % YEAR_COUNT;
@@ -314,9 +314,9 @@ TEST(RegressionChecksum, PresentValueEstimateStaysWithinItsBound)
         const double rate = n % 10 == 0 ? special_rates[(n / 10) % std::size(special_rates)]
                                         : LOWEST_RATE + unit(random) * span;
         const double exact = present_value_at(rate, outlay, sale, flows.data(), years);
-        const value_estimate<double> estimate = estimate_present_value_at(
-            rate, outlay, sale, flows.data(), years,
-            undiscounted_size(outlay, sale, flows.data(), years));
+        const value_estimate<double> estimate =
+            estimate_present_value_at(rate, outlay, sale, flows.data(), years,
+                                      undiscounted_size(outlay, sale, flows.data(), years));
         ASSERT_EQ(bits_of(exact), bits_of(net_present_value(outlay, filled(sale).data(),
                                                             flows.data(), rate, years)));
         worst = std::max(worst, std::fabs(exact - estimate.value) / estimate.error);

@@ -64,10 +64,12 @@ TEST(BuildScenario, NullSeriesIsDetected)
     for (int which = 0; which < 13; ++which) {
         propsim_scenario in = e.inputs();
         const double** fields[] = {
-            &in.gross_income,        &in.income_loss,         &in.market_value,
-            &in.deductible_expense,  &in.cash_expense,        &in.capital_addition,
-            &in.interest_deduction,  &in.depreciation_deduction, &in.amortization_deduction,
-            &in.debt_balance,        &in.basis_reduction_a,   &in.basis_reduction_b,
+            &in.gross_income,           &in.income_loss,
+            &in.market_value,           &in.deductible_expense,
+            &in.cash_expense,           &in.capital_addition,
+            &in.interest_deduction,     &in.depreciation_deduction,
+            &in.amortization_deduction, &in.debt_balance,
+            &in.basis_reduction_a,      &in.basis_reduction_b,
             &in.sale_tax_adjustment,
         };
         *fields[which] = nullptr;

@@ -84,8 +84,9 @@ TEST(Simulation, TrialJTracesGeneratorOutput4JPlus4)
         ASSERT_EQ(lines[3 * j].rfind("Purchase Price = ", 0), 0u) << j;
         ASSERT_EQ(lines[3 * j + 1], "Random Number (4) = " + std::to_string(index)) << j;
         char quantile[TRACE_LINE_MAX];
-        ASSERT_EQ(lines[3 * j + 2], "Cume PDF (4) = " +
-                                        std::string(quantile, format_general6(quantile, normal_quantiles[index])))
+        ASSERT_EQ(lines[3 * j + 2],
+                  "Cume PDF (4) = " +
+                      std::string(quantile, format_general6(quantile, normal_quantiles[index])))
             << j;
     }
 }
@@ -132,7 +133,8 @@ TEST(Simulation, MeasureOutsideTheRangeSummarisesTheCallersEntries)
 
 TEST(Simulation, HoldingPeriodOutsideOneTo30HasNoSolution)
 {
-    for (const int years : {0, -3, 31, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()}) {
+    for (const int years :
+         {0, -3, 31, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()}) {
         for (const int measure : {1, 3, 5}) {
             example_scenario e;
             e.holding_years = years;

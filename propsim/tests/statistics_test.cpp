@@ -166,7 +166,8 @@ TEST(Statistics, NanSortsLastCountsInTheLastBinAndSpoilsTheMean)
 
     const auto first_nan = std::find_if(s.trial_results.begin(), s.trial_results.end(),
                                         [](double x) { return std::isnan(x); });
-    EXPECT_TRUE(std::all_of(first_nan, s.trial_results.end(), [](double x) { return std::isnan(x); }));
+    EXPECT_TRUE(
+        std::all_of(first_nan, s.trial_results.end(), [](double x) { return std::isnan(x); }));
     EXPECT_TRUE(std::is_sorted(s.trial_results.begin(), first_nan));
     EXPECT_EQ(s.trial_results.end() - first_nan, 3334);
     double shares = 0.0;

@@ -51,9 +51,7 @@ void break_stdout(broken_output kind)
 {
     std::fflush(stdout);
     switch (kind) {
-    case broken_output::closed:
-        close(STDOUT_FILENO);
-        break;
+    case broken_output::closed: close(STDOUT_FILENO); break;
     case broken_output::full_device: {
         const int fd = open("/dev/full", O_WRONLY);
         dup2(fd, STDOUT_FILENO);

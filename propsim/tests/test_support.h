@@ -102,23 +102,40 @@ struct example_scenario {
 
     propsim_scenario inputs() const
     {
-        return {gross_income.data(),        income_loss.data(),
-                market_value.data(),        deductible_expense.data(),
-                cash_expense.data(),        capital_addition.data(),
-                interest_deduction.data(),  depreciation_deduction.data(),
-                amortization_deduction.data(), debt_balance.data(),
-                basis_reduction_a.data(),   basis_reduction_b.data(),
-                sale_tax_adjustment.data(), purchase_price,
-                reserve_rate,               initial_reserve,
-                draw_for_shortfall,         draw_for_capital,
-                taxable_floor,              income_tax_rate,
-                capital_gains_rate,         recapture_rate,
-                acquisition_cost,           selling_cost_rate,
-                financing_cost,             loan_amount,
-                discount_rate,              reserved_a,
-                reserved_b,                 holding_years,
-                price_volatility,           value_volatility,
-                income_volatility,          loss_volatility,
+        return {gross_income.data(),
+                income_loss.data(),
+                market_value.data(),
+                deductible_expense.data(),
+                cash_expense.data(),
+                capital_addition.data(),
+                interest_deduction.data(),
+                depreciation_deduction.data(),
+                amortization_deduction.data(),
+                debt_balance.data(),
+                basis_reduction_a.data(),
+                basis_reduction_b.data(),
+                sale_tax_adjustment.data(),
+                purchase_price,
+                reserve_rate,
+                initial_reserve,
+                draw_for_shortfall,
+                draw_for_capital,
+                taxable_floor,
+                income_tax_rate,
+                capital_gains_rate,
+                recapture_rate,
+                acquisition_cost,
+                selling_cost_rate,
+                financing_cost,
+                loan_amount,
+                discount_rate,
+                reserved_a,
+                reserved_b,
+                holding_years,
+                price_volatility,
+                value_volatility,
+                income_volatility,
+                loss_volatility,
                 measure};
     }
 };
@@ -160,7 +177,8 @@ struct outputs {
         };
         return same(a.trial_results, b.trial_results) && same(a.bin_centres, b.bin_centres) &&
                same(a.bin_shares, b.bin_shares) && a.failure_flag == b.failure_flag &&
-               same(a.percentiles, b.percentiles) && bits_of(a.mean_result) == bits_of(b.mean_result);
+               same(a.percentiles, b.percentiles) &&
+               bits_of(a.mean_result) == bits_of(b.mean_result);
     }
 };
 

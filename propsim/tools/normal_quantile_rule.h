@@ -16,10 +16,8 @@ inline double normal_quantile(double p)
     for (int i = 0; i < 200; ++i) {
         const double mid = 0.5 * (low + high);
         if (mid == low || mid == high) break;
-        if (0.5 * std::erfc(-mid / std::sqrt(2.0)) < p)
-            low = mid;
-        else
-            high = mid;
+        if (0.5 * std::erfc(-mid / std::sqrt(2.0)) < p) low = mid;
+        else high = mid;
     }
     return 0.5 * (low + high);
 }
@@ -31,6 +29,9 @@ inline long quantile_thousandths(int k)
 }
 
 // The table entry: the double nearest to the three-place decimal.
-inline double quantile_entry(int k) { return static_cast<double>(quantile_thousandths(k)) / 1000.0; }
+inline double quantile_entry(int k)
+{
+    return static_cast<double>(quantile_thousandths(k)) / 1000.0;
+}
 
 }  // namespace propsim_tools

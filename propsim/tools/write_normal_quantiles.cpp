@@ -17,7 +17,8 @@ int main()
     for (int k = 0; k < 999; ++k) {
         const long t = propsim_tools::quantile_thousandths(k);
         const long a = t < 0 ? -t : t;
-        std::printf("%s%s%ld.%03ld,", k % 8 == 0 ? "    " : " ", t < 0 ? "-" : "", a / 1000, a % 1000);
+        std::printf("%s%s%ld.%03ld,", k % 8 == 0 ? "    " : " ", t < 0 ? "-" : "", a / 1000,
+                    a % 1000);
         if (k % 8 == 7 || k == 998) std::printf("\n");
     }
     std::printf("};\n\n}  // namespace propsim\n");

@@ -43,12 +43,14 @@ std::filesystem::path write_temporary(const output_file& file, mode_t mode)
 {
     std::string name = file.path.string() + ".tmp-XXXXXX";
     const int fd = ::mkstemp(name.data());
-    if (fd < 0) throw std::runtime_error("cannot write " + file.path.string() + ": " + reason(errno));
+    if (fd < 0)
+        throw std::runtime_error("cannot write " + file.path.string() + ": " + reason(errno));
     const bool ok = ::fchmod(fd, mode) == 0 && write_all(fd, file.content) && ::fsync(fd) == 0;
     const int error = errno;
     if (::close(fd) != 0 || !ok) {
         ::unlink(name.c_str());
-        throw std::runtime_error("cannot write " + file.path.string() + ": " + reason(ok ? errno : error));
+        throw std::runtime_error("cannot write " + file.path.string() + ": " +
+                                 reason(ok ? errno : error));
     }
     return name;
 }
@@ -80,7 +82,8 @@ std::optional<std::string> write_files_atomically(const std::vector<output_file>
     }
     for (std::size_t i = 0; i < files.size(); ++i) {
         if (::rename(temporaries[i].c_str(), files[i].path.c_str()) != 0) {
-            const std::string message = "cannot write " + files[i].path.string() + ": " + reason(errno);
+            const std::string message =
+                "cannot write " + files[i].path.string() + ": " + reason(errno);
             for (std::size_t j = i; j < temporaries.size(); ++j) ::unlink(temporaries[j].c_str());
             return message;
         }
@@ -96,7 +99,8 @@ std::optional<std::string> output_folder_problem(const std::filesystem::path& pa
         return "cannot write " + path.string() + ": folder " + folder.string() + " does not exist";
     if (!std::filesystem::is_directory(folder, error))
         return "cannot write " + path.string() + ": " + folder.string() + " is not a folder";
-    if (std::filesystem::is_directory(path, error)) return "cannot write " + path.string() + ": it is a folder";
+    if (std::filesystem::is_directory(path, error))
+        return "cannot write " + path.string() + ": it is a folder";
     return std::nullopt;
 }
 

@@ -22,7 +22,8 @@ json run_json(const scenario_run& run)
     const simulation_outputs& o = run.result.outputs;
     json percentiles = json::object();
     for (std::size_t i = 0; i < summary_percentiles.size(); ++i)
-        percentiles["P" + std::to_string(summary_percentiles[i])] = number_or_null(s.percentiles[i]);
+        percentiles["P" + std::to_string(summary_percentiles[i])] =
+            number_or_null(s.percentiles[i]);
     json all_percentiles = json::array();
     for (const double p : o.percentiles) all_percentiles.push_back(number_or_null(result_value(p)));
     json bins = json::array();

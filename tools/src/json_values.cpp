@@ -10,7 +10,8 @@ std::string describe_value(const nlohmann::json& value)
     case nlohmann::json::value_t::null: return "null";
     case nlohmann::json::value_t::boolean: return value.get<bool>() ? "true" : "false";
     case nlohmann::json::value_t::string: return "a string (" + value.dump() + ")";
-    case nlohmann::json::value_t::array: return "a list of " + std::to_string(value.size()) + " values";
+    case nlohmann::json::value_t::array:
+        return "a list of " + std::to_string(value.size()) + " values";
     case nlohmann::json::value_t::object: return "an object";
     default: return "the number " + value.dump();
     }
@@ -19,7 +20,8 @@ std::string describe_value(const nlohmann::json& value)
 double number_value(const nlohmann::json& value, std::string_view path)
 {
     if (!value.is_number())
-        throw content_error(std::string(path) + ": expected a number, found " + describe_value(value));
+        throw content_error(std::string(path) + ": expected a number, found " +
+                            describe_value(value));
     return value.get<double>();
 }
 
@@ -40,7 +42,8 @@ int whole_number_value(const nlohmann::json& value, std::string_view path, int l
 std::string text_value(const nlohmann::json& value, std::string_view path)
 {
     if (!value.is_string())
-        throw content_error(std::string(path) + ": expected a string, found " + describe_value(value));
+        throw content_error(std::string(path) + ": expected a string, found " +
+                            describe_value(value));
     return value.get<std::string>();
 }
 

@@ -11,10 +11,10 @@
 namespace propsim_tools {
 
 struct measure_info {
-    int number;               // PROPSIM_NPV_AFTER_TAX ... PROPSIM_NET_AFTER_TAX
-    std::string_view name;    // as written in scenario files and on the command line
-    std::string_view title;   // as printed for people
-    bool is_rate;             // an IRR, a fraction per year, rather than an amount
+    int number;              // PROPSIM_NPV_AFTER_TAX ... PROPSIM_NET_AFTER_TAX
+    std::string_view name;   // as written in scenario files and on the command line
+    std::string_view title;  // as printed for people
+    bool is_rate;            // an IRR, a fraction per year, rather than an amount
 };
 
 inline constexpr std::array<measure_info, 5> all_measures{{

@@ -19,7 +19,8 @@ std::string printf_format(const char* format, double value, int precision)
 int places_for(double spacing)
 {
     int places = 0;
-    while (places < 6 && std::fabs(spacing * std::pow(10.0, places) - std::round(spacing * std::pow(10.0, places))) > 1e-6)
+    while (places < 6 && std::fabs(spacing * std::pow(10.0, places) -
+                                   std::round(spacing * std::pow(10.0, places))) > 1e-6)
         ++places;
     return places;
 }
@@ -30,7 +31,8 @@ std::string format_amount(double value)
 {
     if (!std::isfinite(value) || std::fabs(value) >= 1e15) return printf_format("%.*g", value, 6);
     std::string digits = printf_format("%.*f", std::fabs(value), 0);
-    for (int i = static_cast<int>(digits.size()) - 3; i > 0; i -= 3) digits.insert(static_cast<std::size_t>(i), ",");
+    for (int i = static_cast<int>(digits.size()) - 3; i > 0; i -= 3)
+        digits.insert(static_cast<std::size_t>(i), ",");
     return (value < 0 && digits != "0" ? "-" : "") + digits;
 }
 
@@ -56,7 +58,8 @@ std::string format_tick(double value, double spacing, double axis_magnitude, boo
     constexpr std::array<scale, 4> scales{{{1e9, "G"}, {1e6, "M"}, {1e3, "k"}, {1.0, ""}}};
     for (const scale& s : scales)
         if (std::fabs(axis_magnitude) >= s.factor || s.factor == 1.0)
-            return printf_format("%.*f", value / s.factor, places_for(spacing / s.factor)) + s.suffix;
+            return printf_format("%.*f", value / s.factor, places_for(spacing / s.factor)) +
+                   s.suffix;
     return printf_format("%.*g", value, 6);
 }
 

@@ -4,8 +4,9 @@
 
 namespace propsim_tools {
 
-std::filesystem::path run_output_path(const std::filesystem::path& requested, std::string_view scenario_stem,
-                                      std::string_view measure_name, bool several_files, bool several_measures)
+std::filesystem::path run_output_path(const std::filesystem::path& requested,
+                                      std::string_view scenario_stem, std::string_view measure_name,
+                                      bool several_files, bool several_measures)
 {
     std::string suffix;
     if (several_files) suffix += "-" + std::string(scenario_stem);

@@ -13,7 +13,8 @@
 
 namespace propsim_tools {
 
-std::filesystem::path run_output_path(const std::filesystem::path& requested, std::string_view scenario_stem,
-                                      std::string_view measure_name, bool several_files, bool several_measures);
+std::filesystem::path run_output_path(const std::filesystem::path& requested,
+                                      std::string_view scenario_stem, std::string_view measure_name,
+                                      bool several_files, bool several_measures);
 
 }  // namespace propsim_tools

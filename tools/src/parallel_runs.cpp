@@ -10,8 +10,8 @@ namespace propsim_tools {
 
 unsigned default_thread_count() { return std::max(1u, std::thread::hardware_concurrency()); }
 
-std::vector<simulation_result> run_in_parallel(const std::vector<simulation_request>& requests, unsigned threads,
-                                               const progress_report& progress)
+std::vector<simulation_result> run_in_parallel(const std::vector<simulation_request>& requests,
+                                               unsigned threads, const progress_report& progress)
 {
     std::vector<simulation_result> results(requests.size());
     std::atomic<std::size_t> next{0};

@@ -17,8 +17,8 @@ using progress_report = std::function<void(std::size_t done, std::size_t total)>
 // Runs every request, `threads` at a time, and returns the results in the
 // order of the requests. An exception in any run is rethrown here, after
 // every thread has stopped.
-std::vector<simulation_result> run_in_parallel(const std::vector<simulation_request>& requests, unsigned threads,
-                                               const progress_report& progress);
+std::vector<simulation_result> run_in_parallel(const std::vector<simulation_request>& requests,
+                                               unsigned threads, const progress_report& progress);
 
 // The number of threads to use when none is asked for: one per core.
 unsigned default_thread_count();

@@ -19,25 +19,37 @@ int main(int argc, char** argv)
     run_options options;
     std::uint64_t seed = 0;
     int holding_years = 0;
-    CLI::App* run = app.add_subcommand("run", "Simulate scenario files and print a summary of each.");
-    run->add_option("scenarios", options.scenario_files, "Scenario files (JSON); several run in parallel")
+    CLI::App* run =
+        app.add_subcommand("run", "Simulate scenario files and print a summary of each.");
+    run->add_option("scenarios", options.scenario_files,
+                    "Scenario files (JSON); several run in parallel")
         ->required();
-    run->add_option("--measure", options.measure,
-                    "npv_after_tax, npv_before_tax, irr_after_tax, irr_before_tax, net_after_tax, 1 to 5, "
-                    "or all (the five with one seed); default: the file's own, else npv_after_tax");
+    run->add_option(
+        "--measure", options.measure,
+        "npv_after_tax, npv_before_tax, irr_after_tax, irr_before_tax, net_after_tax, 1 to 5, "
+        "or all (the five with one seed); default: the file's own, else npv_after_tax");
     CLI::Option* seed_option =
-        run->add_option("--seed", seed, "Seed of the random shocks, 0 to 4294967295; default: the clock (printed)")
+        run->add_option("--seed", seed,
+                        "Seed of the random shocks, 0 to 4294967295; default: the clock (printed)")
             ->check(CLI::Range(std::uint64_t{0}, std::uint64_t{UINT32_MAX}));
-    CLI::Option* years_option = run->add_option("--holding-years", holding_years, "Year of sale, overriding the files")
-                                    ->check(CLI::Range(1, PROPSIM_YEAR_COUNT));
-    run->add_option("--json", options.json_path, "Write every run's figures and inputs to this JSON file");
-    run->add_option("--csv", options.csv_path, "Write each run's sorted trial results to CSV (one file per run)");
-    run->add_option("--svg", options.svg_path, "Write each run's histogram chart to SVG (one file per run)");
-    run->add_option("--trace", options.trace_path, "Write the trace lines to this file; default: discarded");
-    run->add_option("--threads", options.threads, "Runs at once; default: one per core")->check(CLI::Range(1u, 1024u));
-    run->footer("With several files or --measure all, --csv out.csv and --svg out.svg name one file per run:\n"
-                "out-STEM-MEASURE.csv, STEM being the scenario file's name without extension.\n"
-                "Exit status: 0 done, 1 an output could not be written, 2 bad input.");
+    CLI::Option* years_option =
+        run->add_option("--holding-years", holding_years, "Year of sale, overriding the files")
+            ->check(CLI::Range(1, PROPSIM_YEAR_COUNT));
+    run->add_option("--json", options.json_path,
+                    "Write every run's figures and inputs to this JSON file");
+    run->add_option("--csv", options.csv_path,
+                    "Write each run's sorted trial results to CSV (one file per run)");
+    run->add_option("--svg", options.svg_path,
+                    "Write each run's histogram chart to SVG (one file per run)");
+    run->add_option("--trace", options.trace_path,
+                    "Write the trace lines to this file; default: discarded");
+    run->add_option("--threads", options.threads, "Runs at once; default: one per core")
+        ->check(CLI::Range(1u, 1024u));
+    run->footer(
+        "With several files or --measure all, --csv out.csv and --svg out.svg name one file per "
+        "run:\n"
+        "out-STEM-MEASURE.csv, STEM being the scenario file's name without extension.\n"
+        "Exit status: 0 done, 1 an output could not be written, 2 bad input.");
 
     try {
         app.parse(argc, argv);

@@ -38,7 +38,8 @@ std::string error_text(const std::string& file, const scenario_error& e)
 }
 
 // Every file is read before any run starts; every bad one is reported.
-std::vector<loaded_scenario> load_scenarios(const std::vector<std::string>& files, std::ostream& err)
+std::vector<loaded_scenario> load_scenarios(const std::vector<std::string>& files,
+                                            std::ostream& err)
 {
     std::vector<loaded_scenario> loaded;
     bool all_good = true;
@@ -61,7 +62,8 @@ std::vector<loaded_scenario> load_scenarios(const std::vector<std::string>& file
     return loaded;
 }
 
-std::vector<const measure_info*> chosen_measures(const std::string& option, const scenario_input& scenario)
+std::vector<const measure_info*> chosen_measures(const std::string& option,
+                                                 const scenario_input& scenario)
 {
     std::vector<const measure_info*> out;
     if (option == "all") {
@@ -74,8 +76,8 @@ std::vector<const measure_info*> chosen_measures(const std::string& option, cons
     return out;
 }
 
-std::vector<scenario_run> plan_runs(const std::vector<loaded_scenario>& scenarios, const run_options& options,
-                                    std::uint32_t seed)
+std::vector<scenario_run> plan_runs(const std::vector<loaded_scenario>& scenarios,
+                                    const run_options& options, std::uint32_t seed)
 {
     std::vector<scenario_run> runs;
     for (std::size_t f = 0; f < scenarios.size(); ++f) {
@@ -100,7 +102,8 @@ struct planned_output {
     std::size_t run;  // the run it shows, for per-run outputs
 };
 
-std::vector<planned_output> per_run_outputs(const std::string& requested, const std::vector<scenario_run>& runs,
+std::vector<planned_output> per_run_outputs(const std::string& requested,
+                                            const std::vector<scenario_run>& runs,
                                             const run_options& options)
 {
     std::vector<planned_output> out;
@@ -108,23 +111,29 @@ std::vector<planned_output> per_run_outputs(const std::string& requested, const 
     const bool several_files = options.scenario_files.size() > 1;
     const bool several_measures = options.measure == "all";
     for (std::size_t i = 0; i < runs.size(); ++i)
-        out.push_back({run_output_path(requested, runs[i].stem, runs[i].measure->name, several_files, several_measures), i});
+        out.push_back({run_output_path(requested, runs[i].stem, runs[i].measure->name,
+                                       several_files, several_measures),
+                       i});
     return out;
 }
 
 // No two outputs may be one file, none may replace a scenario file, and
 // every output's folder must exist: found before the runs rather than after.
-void check_output_paths(const std::vector<std::filesystem::path>& paths, const std::vector<std::string>& inputs)
+void check_output_paths(const std::vector<std::filesystem::path>& paths,
+                        const std::vector<std::string>& inputs)
 {
-    const auto key = [](const std::filesystem::path& p) { return std::filesystem::absolute(p).lexically_normal(); };
+    const auto key = [](const std::filesystem::path& p) {
+        return std::filesystem::absolute(p).lexically_normal();
+    };
     std::map<std::filesystem::path, int> seen;
     for (const std::string& input : inputs) seen[key(input)] = -1;
     for (const auto& p : paths) {
         int& uses = seen[key(p)];
         if (uses < 0) throw bad_input("an output would replace the scenario file " + p.string());
         if (++uses == 2)
-            throw bad_input("two outputs would both be written to " + p.string() +
-                            " (give the scenario files different names, or the options different files)");
+            throw bad_input(
+                "two outputs would both be written to " + p.string() +
+                " (give the scenario files different names, or the options different files)");
         if (const auto problem = output_folder_problem(p)) throw bad_input(*problem);
     }
 }
@@ -143,7 +152,8 @@ std::vector<simulation_request> requests_for(const std::vector<scenario_run>& ru
 {
     std::vector<simulation_request> requests;
     for (const scenario_run& run : runs)
-        requests.push_back({run.scenario, run.measure->number, run.holding_years, run.seed, keep_trace});
+        requests.push_back(
+            {run.scenario, run.measure->number, run.holding_years, run.seed, keep_trace});
     return requests;
 }
 
@@ -152,7 +162,8 @@ std::vector<simulation_request> requests_for(const std::vector<scenario_run>& ru
 int run_command(const run_options& options, std::ostream& out, std::ostream& err)
 {
     try {
-        if (!options.measure.empty() && options.measure != "all" && find_measure(options.measure) == nullptr)
+        if (!options.measure.empty() && options.measure != "all" &&
+            find_measure(options.measure) == nullptr)
             throw bad_input("--measure: " + unknown_measure_message(options.measure, "all"));
         const std::vector<loaded_scenario> scenarios = load_scenarios(options.scenario_files, err);
         const std::uint32_t seed = options.seed.value_or(propsim_clock_seed());
@@ -168,17 +179,21 @@ int run_command(const run_options& options, std::ostream& out, std::ostream& err
         check_output_paths(paths, options.scenario_files);
 
         const unsigned threads = options.threads > 0 ? options.threads : default_thread_count();
-        std::vector<simulation_result> results =
-            run_in_parallel(requests_for(runs, !options.trace_path.empty()), threads, terminal_progress());
+        std::vector<simulation_result> results = run_in_parallel(
+            requests_for(runs, !options.trace_path.empty()), threads, terminal_progress());
         for (std::size_t i = 0; i < runs.size(); ++i) {
             runs[i].result = std::move(results[i]);
-            runs[i].summary = summarise_run(runs[i].result.outputs, *runs[i].measure, runs[i].scenario->discount_rate);
+            runs[i].summary = summarise_run(runs[i].result.outputs, *runs[i].measure,
+                                            runs[i].scenario->discount_rate);
         }
 
         std::vector<output_file> files;
-        for (const planned_output& o : csv_outputs) files.push_back({o.path, trial_results_csv(runs[o.run].result.outputs)});
-        for (const planned_output& o : svg_outputs) files.push_back({o.path, histogram_svg(runs[o.run])});
-        if (!options.json_path.empty()) files.push_back({options.json_path, json_report(runs, seed)});
+        for (const planned_output& o : csv_outputs)
+            files.push_back({o.path, trial_results_csv(runs[o.run].result.outputs)});
+        for (const planned_output& o : svg_outputs)
+            files.push_back({o.path, histogram_svg(runs[o.run])});
+        if (!options.json_path.empty())
+            files.push_back({options.json_path, json_report(runs, seed)});
         if (!options.trace_path.empty()) {
             std::string trace;
             for (scenario_run& run : runs) trace += std::exchange(run.result.trace, {});

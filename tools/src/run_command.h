@@ -14,11 +14,11 @@ namespace propsim_tools {
 
 struct run_options {
     std::vector<std::string> scenario_files;
-    std::string measure;                  // a name, a number, "all", or empty: each file's own
-    std::optional<std::uint32_t> seed;    // none: the clock
-    std::optional<int> holding_years;     // none: each file's own
+    std::string measure;                // a name, a number, "all", or empty: each file's own
+    std::optional<std::uint32_t> seed;  // none: the clock
+    std::optional<int> holding_years;   // none: each file's own
     std::string json_path, csv_path, svg_path, trace_path;  // empty: not written
-    unsigned threads = 0;                 // 0: one per core
+    unsigned threads = 0;                                   // 0: one per core
 };
 
 // Prints the summary on `out` and messages on `err`; shows progress on

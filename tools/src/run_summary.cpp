@@ -10,7 +10,8 @@ std::optional<double> result_value(double value)
     return value;
 }
 
-run_summary summarise_run(const simulation_outputs& outputs, const measure_info& measure, double discount_rate)
+run_summary summarise_run(const simulation_outputs& outputs, const measure_info& measure,
+                          double discount_rate)
 {
     run_summary s{};
     s.threshold = poor_outcome_threshold(measure, discount_rate);

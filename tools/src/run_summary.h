@@ -18,8 +18,8 @@ struct run_summary {
     // P5 ... P95 in the order of summary_percentiles; none where the
     // percentile's trial had no result.
     std::array<std::optional<double>, summary_percentiles.size()> percentiles;
-    double threshold;                  // 0, or the discount rate for an IRR
-    std::optional<double> share_below; // of the trials with a result; none without any
+    double threshold;                   // 0, or the discount rate for an IRR
+    std::optional<double> share_below;  // of the trials with a result; none without any
     int trials_with_result;
     int trials_without_result;
 };
@@ -29,6 +29,7 @@ std::optional<double> result_value(double value);
 
 // Standard error of the mean: the sample standard deviation of the trials
 // with a result over the square root of their number.
-run_summary summarise_run(const simulation_outputs& outputs, const measure_info& measure, double discount_rate);
+run_summary summarise_run(const simulation_outputs& outputs, const measure_info& measure,
+                          double discount_rate);
 
 }  // namespace propsim_tools

@@ -25,7 +25,8 @@ scenario_error positioned_error(std::string message, std::string_view text, std:
     const std::size_t index = std::min(byte == 0 ? 0 : byte - 1, text.size());
     const std::string_view before = text.substr(0, index);
     const auto line = 1 + std::count(before.begin(), before.end(), '\n');
-    const std::size_t line_start = before.rfind('\n') == std::string_view::npos ? 0 : before.rfind('\n') + 1;
+    const std::size_t line_start =
+        before.rfind('\n') == std::string_view::npos ? 0 : before.rfind('\n') + 1;
     return {std::move(message), static_cast<int>(line), static_cast<int>(index - line_start + 1)};
 }
 
@@ -79,15 +80,17 @@ void check_field_names(const json& document)
         if (f.required && !document.contains(f.name))
             missing += (missing.empty() ? "" : ", ") + std::string(f.name);
     if (!missing.empty())
-        throw content_error((missing.find(',') == std::string::npos ? "missing field: " : "missing fields: ") +
-                            missing);
+        throw content_error(
+            (missing.find(',') == std::string::npos ? "missing field: " : "missing fields: ") +
+            missing);
 }
 
 int measure_value(const json& value)
 {
     if (value.is_string()) {
         const measure_info* m = find_measure(std::string_view(value.get_ref<const std::string&>()));
-        if (m == nullptr) throw content_error("measure: " + unknown_measure_message(value.get<std::string>()));
+        if (m == nullptr)
+            throw content_error("measure: " + unknown_measure_message(value.get<std::string>()));
         return m->number;
     }
     if (value.is_number()) {
@@ -96,8 +99,9 @@ int measure_value(const json& value)
             throw content_error("measure: " + unknown_measure_message(value.dump()));
         return number;
     }
-    throw content_error("measure: expected a measure name such as \"irr_after_tax\" or a number 1 to 5, found " +
-                        describe_value(value));
+    throw content_error(
+        "measure: expected a measure name such as \"irr_after_tax\" or a number 1 to 5, found " +
+        describe_value(value));
 }
 
 void read_field(scenario_input& out, const scenario_field& field, const json& value)
@@ -124,7 +128,8 @@ scenario_parse_result parse_scenario(std::string_view text)
     try {
         const json document = parse_json(text);
         if (!document.is_object())
-            return scenario_error{"a scenario is a JSON object of named fields, found " + describe_value(document)};
+            return scenario_error{"a scenario is a JSON object of named fields, found " +
+                                  describe_value(document)};
         check_field_names(document);
         scenario_input out;
         for (const scenario_field& f : scenario_fields())

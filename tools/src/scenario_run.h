@@ -13,8 +13,8 @@
 namespace propsim_tools {
 
 struct scenario_run {
-    std::string file;  // as given on the command line
-    std::string stem;  // the file name without folder and extension
+    std::string file;            // as given on the command line
+    std::string stem;            // the file name without folder and extension
     std::size_t file_index = 0;  // its place among the files given
     const scenario_input* scenario = nullptr;
     const measure_info* measure = nullptr;

@@ -8,7 +8,8 @@
 namespace propsim_tools {
 namespace {
 
-constexpr std::array<std::string_view, 6> rule_keys{"value", "start", "growth", "step", "years", "then"};
+constexpr std::array<std::string_view, 6> rule_keys{"value", "start", "growth",
+                                                    "step",  "years", "then"};
 
 const std::string rule_example = R"({"start": 216000, "growth": 0.03})";
 
@@ -29,21 +30,25 @@ void check_rule_keys(const nlohmann::json& rule, std::string_view path)
         bool known = false;
         for (const std::string_view k : rule_keys) known = known || key == k;
         if (!known)
-            throw content_error(std::string(path) + ": unknown rule key '" + key + "'; did you mean '" +
-                                std::string(closest_name(key, rule_keys)) + "'?");
+            throw content_error(std::string(path) + ": unknown rule key '" + key +
+                                "'; did you mean '" + std::string(closest_name(key, rule_keys)) +
+                                "'?");
     }
     const bool has_value = rule.contains("value");
     const bool has_start = rule.contains("start");
     if (has_value == has_start)
-        throw content_error(std::string(path) + ": a rule has either \"value\" or \"start\", e.g. " +
-                            rule_example);
+        throw content_error(std::string(path) +
+                            ": a rule has either \"value\" or \"start\", e.g. " + rule_example);
     if (has_value && (rule.contains("growth") || rule.contains("step")))
-        throw content_error(std::string(path) + ": \"growth\" and \"step\" go with \"start\", not \"value\"");
+        throw content_error(std::string(path) +
+                            ": \"growth\" and \"step\" go with \"start\", not \"value\"");
     if (has_start && rule.contains("growth") == rule.contains("step"))
-        throw content_error(std::string(path) + ": \"start\" needs one of \"growth\" or \"step\", e.g. " +
+        throw content_error(std::string(path) +
+                            ": \"start\" needs one of \"growth\" or \"step\", e.g. " +
                             rule_example);
     if (rule.contains("then") && !rule.contains("years"))
-        throw content_error(std::string(path) + ": \"then\" needs \"years\", the last year of the rule");
+        throw content_error(std::string(path) +
+                            ": \"then\" needs \"years\", the last year of the rule");
 }
 
 year_series rule_series(const nlohmann::json& rule, std::string_view path)
@@ -79,7 +84,8 @@ year_series series_value(const nlohmann::json& value, std::string_view path)
     if (value.is_array()) return listed_series(value, path);
     if (value.is_object()) return rule_series(value, path);
     throw content_error(std::string(path) + ": expected " + std::to_string(PROPSIM_YEAR_COUNT) +
-                        " numbers or a rule such as " + rule_example + ", found " + describe_value(value));
+                        " numbers or a rule such as " + rule_example + ", found " +
+                        describe_value(value));
 }
 
 }  // namespace propsim_tools

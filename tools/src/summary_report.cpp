@@ -22,7 +22,8 @@ table_row measure_row(const scenario_run& run)
     const run_summary& s = run.summary;
     table_row row{std::string(run.measure->name), format_measure_value(s.mean, *run.measure),
                   format_measure_value(s.standard_error, *run.measure)};
-    for (const std::optional<double>& p : s.percentiles) row.push_back(format_measure_value(p, *run.measure));
+    for (const std::optional<double>& p : s.percentiles)
+        row.push_back(format_measure_value(p, *run.measure));
     row.push_back(below_cell(run));
     row.push_back(format_amount(s.trials_without_result));
     return row;
@@ -45,7 +46,8 @@ std::string histogram_text(const scenario_run& run, bool unicode, std::size_t la
     if (run.summary.trials_with_result == 0) return "no trial had a result";
     const std::string low = format_measure_value(o.bin_centres.front(), *run.measure);
     return std::string(label_width - std::min(label_width, low.size()), ' ') + low + " " +
-           histogram_line(o.bin_shares, unicode) + " " + format_measure_value(o.bin_centres.back(), *run.measure);
+           histogram_line(o.bin_shares, unicode) + " " +
+           format_measure_value(o.bin_centres.back(), *run.measure);
 }
 
 std::string scenario_heading(const scenario_run& run)
@@ -71,7 +73,9 @@ std::string scenario_block(std::span<const scenario_run> runs, bool unicode)
     const std::string histogram_indent(2 + name_width + 2, ' ');
     std::size_t label_width = 0;
     for (const scenario_run& run : runs)
-        label_width = std::max(label_width, format_measure_value(run.result.outputs.bin_centres.front(), *run.measure).size());
+        label_width = std::max(
+            label_width,
+            format_measure_value(run.result.outputs.bin_centres.front(), *run.measure).size());
 
     std::string out = scenario_heading(runs.front());
     std::size_t line_end = table.find('\n');
@@ -87,10 +91,12 @@ std::string scenario_block(std::span<const scenario_run> runs, bool unicode)
 
 std::string overview(std::span<const scenario_run> runs)
 {
-    std::vector<table_row> rows{{"file", "measure", "mean", "P5", "P50", "P95", "share below", "no result"}};
+    std::vector<table_row> rows{
+        {"file", "measure", "mean", "P5", "P50", "P95", "share below", "no result"}};
     for (const scenario_run& run : runs) {
         const run_summary& s = run.summary;
-        rows.push_back({run.file, std::string(run.measure->name), format_measure_value(s.mean, *run.measure),
+        rows.push_back({run.file, std::string(run.measure->name),
+                        format_measure_value(s.mean, *run.measure),
                         format_measure_value(s.percentiles[0], *run.measure),
                         format_measure_value(s.percentiles[3], *run.measure),
                         format_measure_value(s.percentiles[6], *run.measure), below_cell(run),
@@ -104,8 +110,9 @@ std::string overview(std::span<const scenario_run> runs)
 std::string summary_heading(std::uint32_t seed)
 {
     const std::string n = std::to_string(seed);
-    return std::string("propsim ") + propsim_version_string() + ", " + format_amount(PROPSIM_TRIAL_COUNT) +
-           " trials per run, seed " + n + " (repeat with --seed " + n + ")\n";
+    return std::string("propsim ") + propsim_version_string() + ", " +
+           format_amount(PROPSIM_TRIAL_COUNT) + " trials per run, seed " + n +
+           " (repeat with --seed " + n + ")\n";
 }
 
 std::string summary_report(std::span<const scenario_run> runs, bool unicode)

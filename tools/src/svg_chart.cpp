@@ -36,7 +36,10 @@ double tick_spacing(double span)
 
 struct axis {
     double low, high;
-    double position(double v, double from, double to) const { return from + (v - low) / (high - low) * (to - from); }
+    double position(double v, double from, double to) const
+    {
+        return from + (v - low) / (high - low) * (to - from);
+    }
 };
 
 struct bin_layout {
@@ -66,19 +69,20 @@ struct svg_writer {
     std::string out;
     void line(double x1, double y1, double x2, double y2, const std::string& style)
     {
-        out += "<line x1=\"" + coordinate(x1) + "\" y1=\"" + coordinate(y1) + "\" x2=\"" + coordinate(x2) + "\" y2=\"" +
-               coordinate(y2) + "\" " + style + "/>\n";
+        out += "<line x1=\"" + coordinate(x1) + "\" y1=\"" + coordinate(y1) + "\" x2=\"" +
+               coordinate(x2) + "\" y2=\"" + coordinate(y2) + "\" " + style + "/>\n";
     }
     void text(double x, double y, const std::string& content, const std::string& style)
     {
-        out += "<text x=\"" + coordinate(x) + "\" y=\"" + coordinate(y) + "\" " + style + ">" + xml_escaped(content) +
-               "</text>\n";
+        out += "<text x=\"" + coordinate(x) + "\" y=\"" + coordinate(y) + "\" " + style + ">" +
+               xml_escaped(content) + "</text>\n";
     }
     // With a tooltip, the rectangle holds it as its title.
-    void rect(double x, double y, double w, double h, const std::string& style, const std::string& tooltip = "")
+    void rect(double x, double y, double w, double h, const std::string& style,
+              const std::string& tooltip = "")
     {
-        out += "<rect x=\"" + coordinate(x) + "\" y=\"" + coordinate(y) + "\" width=\"" + coordinate(w) +
-               "\" height=\"" + coordinate(h) + "\" " + style;
+        out += "<rect x=\"" + coordinate(x) + "\" y=\"" + coordinate(y) + "\" width=\"" +
+               coordinate(w) + "\" height=\"" + coordinate(h) + "\" " + style;
         out += tooltip.empty() ? "/>\n" : "><title>" + xml_escaped(tooltip) + "</title></rect>\n";
     }
 };
@@ -111,7 +115,8 @@ void draw_y_axis(svg_writer& svg, const axis& y)
         const double py = y.position(t, plot_bottom, plot_top);
         svg.line(plot_left - 6, py, plot_left, py, "stroke=\"#333\"");
         svg.line(plot_left, py, plot_right, py, "stroke=\"#ddd\"");
-        svg.text(plot_left - 10, py + 4, format_tick(t / 100.0, spacing / 100.0, 0.0, true), "text-anchor=\"end\"");
+        svg.text(plot_left - 10, py + 4, format_tick(t / 100.0, spacing / 100.0, 0.0, true),
+                 "text-anchor=\"end\"");
     }
     const std::string mid = coordinate((plot_top + plot_bottom) / 2);
     svg.out += "<text x=\"24\" y=\"" + mid + "\" transform=\"rotate(-90 24 " + mid +
@@ -122,11 +127,14 @@ void draw_y_axis(svg_writer& svg, const axis& y)
 void draw_bars(svg_writer& svg, const scenario_run& run, const bin_layout& bins, const axis& y)
 {
     const simulation_outputs& o = run.result.outputs;
-    const double drawn_width = bins.bin_width > 0.0 ? bins.bin_width : (bins.x.high - bins.x.low) / PROPSIM_BIN_COUNT;
+    const double drawn_width =
+        bins.bin_width > 0.0 ? bins.bin_width : (bins.x.high - bins.x.low) / PROPSIM_BIN_COUNT;
     for (std::size_t k = 0; k < o.bin_shares.size(); ++k) {
         if (!(o.bin_shares[k] > 0.0)) continue;
-        const double left = bins.x.position(o.bin_centres[k] - drawn_width / 2, plot_left, plot_right);
-        const double right = bins.x.position(o.bin_centres[k] + drawn_width / 2, plot_left, plot_right);
+        const double left =
+            bins.x.position(o.bin_centres[k] - drawn_width / 2, plot_left, plot_right);
+        const double right =
+            bins.x.position(o.bin_centres[k] + drawn_width / 2, plot_left, plot_right);
         const double top = y.position(o.bin_shares[k] * 100.0, plot_bottom, plot_top);
         svg.rect(left, top, std::max(right - left - 1.0, 1.0), plot_bottom - top,
                  "fill=\"#4a7ab5\"",
@@ -152,9 +160,10 @@ public:
         for (int row = 0;; ++row) {
             if (row == static_cast<int>(taken_.size())) taken_.emplace_back();
             auto& spans = taken_[static_cast<std::size_t>(row)];
-            const bool free = std::none_of(spans.begin(), spans.end(), [&](const std::pair<double, double>& t) {
-                return centre - half < t.second && t.first < centre + half;
-            });
+            const bool free =
+                std::none_of(spans.begin(), spans.end(), [&](const std::pair<double, double>& t) {
+                    return centre - half < t.second && t.first < centre + half;
+                });
             if (free || row == 3) {
                 spans.emplace_back(centre - half, centre + half);
                 return row;
@@ -178,23 +187,27 @@ void draw_markers(svg_writer& svg, const scenario_run& run, const axis& x)
     label_rows rows;
     for (const marker& m : markers) {
         if (!m.value || !std::isfinite(*m.value)) continue;
-        const double px = std::clamp(x.position(*m.value, plot_left, plot_right), plot_left, plot_right);
+        const double px =
+            std::clamp(x.position(*m.value, plot_left, plot_right), plot_left, plot_right);
         const std::string colour = std::string("\"") + m.colour + "\"";
         svg.line(px, plot_top, px, plot_bottom,
                  "stroke=" + colour + " stroke-width=\"2\"" +
                      (*m.dashes ? std::string(" stroke-dasharray=\"") + m.dashes + "\"" : ""));
-        const std::string label = std::string(m.label) + " " + format_measure_value(m.value, *run.measure);
+        const std::string label =
+            std::string(m.label) + " " + format_measure_value(m.value, *run.measure);
         const int row = rows.place(px, label.size());
-        svg.text(px, plot_top - 8 - 16.0 * row, label, "text-anchor=\"middle\" font-size=\"12\" fill=" + colour);
+        svg.text(px, plot_top - 8 - 16.0 * row, label,
+                 "text-anchor=\"middle\" font-size=\"12\" fill=" + colour);
     }
 }
 
 std::string caption(const scenario_run& run)
 {
     const run_summary& s = run.summary;
-    std::string text = "Failure share " + format_percent(double(s.trials_without_result) / PROPSIM_TRIAL_COUNT, 2) + " (" +
-                       format_amount(s.trials_without_result) + " of " + format_amount(PROPSIM_TRIAL_COUNT) +
-                       " trials without a result)";
+    std::string text = "Failure share " +
+                       format_percent(double(s.trials_without_result) / PROPSIM_TRIAL_COUNT, 2) +
+                       " (" + format_amount(s.trials_without_result) + " of " +
+                       format_amount(PROPSIM_TRIAL_COUNT) + " trials without a result)";
     if (s.share_below)
         text += "; " + format_percent(*s.share_below, 1) + " of results below " +
                 format_measure_value(s.threshold, *run.measure);
@@ -222,28 +235,35 @@ std::string histogram_svg(const scenario_run& run)
 {
     const bin_layout bins = lay_out_bins(run);
     double tallest = 0.0;
-    for (const double share : run.result.outputs.bin_shares) tallest = std::max(tallest, share * 100.0);
+    for (const double share : run.result.outputs.bin_shares)
+        tallest = std::max(tallest, share * 100.0);
     const double y_spacing = tick_spacing(tallest > 0.0 ? tallest * 1.1 : 1.0);
-    const axis y{0.0, std::min(std::max(std::ceil(tallest * 1.05 / y_spacing), 1.0) * y_spacing, 100.0)};
+    const axis y{0.0,
+                 std::min(std::max(std::ceil(tallest * 1.05 / y_spacing), 1.0) * y_spacing, 100.0)};
 
     svg_writer svg;
-    svg.out = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-              "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + coordinate(width) + "\" height=\"" +
-              coordinate(height) + "\" viewBox=\"0 0 " + coordinate(width) + " " + coordinate(height) +
-              "\" font-family=\"sans-serif\" font-size=\"13\">\n";
+    svg.out =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+        "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" +
+        coordinate(width) + "\" height=\"" + coordinate(height) + "\" viewBox=\"0 0 " +
+        coordinate(width) + " " + coordinate(height) +
+        "\" font-family=\"sans-serif\" font-size=\"13\">\n";
     svg.rect(0, 0, width, height, "fill=\"white\"");
     const std::string title = (run.scenario->name.empty() ? run.stem : run.scenario->name);
     svg.text(plot_left, 28, title, "font-size=\"17\" font-weight=\"bold\"");
     svg.text(plot_left, 48,
-             std::string(run.measure->title) + ", sold after year " + std::to_string(run.holding_years) + ", " +
-                 format_amount(PROPSIM_TRIAL_COUNT) + " trials, seed " + std::to_string(run.seed),
+             std::string(run.measure->title) + ", sold after year " +
+                 std::to_string(run.holding_years) + ", " + format_amount(PROPSIM_TRIAL_COUNT) +
+                 " trials, seed " + std::to_string(run.seed),
              "fill=\"#444\"");
 
     if (run.summary.trials_with_result == 0) {
-        svg.text(width / 2, (plot_top + plot_bottom) / 2, "No trial had a result: nothing to chart.",
+        svg.text(width / 2, (plot_top + plot_bottom) / 2,
+                 "No trial had a result: nothing to chart.",
                  "text-anchor=\"middle\" font-size=\"16\"");
     } else if (!std::isfinite(bins.x.low) || !std::isfinite(bins.x.high)) {
-        svg.text(width / 2, (plot_top + plot_bottom) / 2, "The results are not finite numbers: nothing to chart.",
+        svg.text(width / 2, (plot_top + plot_bottom) / 2,
+                 "The results are not finite numbers: nothing to chart.",
                  "text-anchor=\"middle\" font-size=\"16\"");
     } else {
         draw_y_axis(svg, y);
@@ -252,7 +272,8 @@ std::string histogram_svg(const scenario_run& run)
         draw_markers(svg, run, bins.x);
     }
     svg.text(plot_left, height - 40, caption(run), "fill=\"#222\"");
-    svg.text(plot_left, height - 20, "Bars: the 24 bins of the results; lines: mean, median (P50), P5 and P95.",
+    svg.text(plot_left, height - 20,
+             "Bars: the 24 bins of the results; lines: mean, median (P50), P5 and P95.",
              "fill=\"#666\" font-size=\"12\"");
     svg.out += "</svg>\n";
     return svg.out;

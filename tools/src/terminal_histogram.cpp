@@ -36,7 +36,8 @@ bool terminal_takes_utf8()
         const char* value = std::getenv(name);
         if (value == nullptr || *value == '\0') continue;
         std::string v(value);
-        std::transform(v.begin(), v.end(), v.begin(), [](unsigned char c) { return std::tolower(c); });
+        std::transform(v.begin(), v.end(), v.begin(),
+                       [](unsigned char c) { return std::tolower(c); });
         return v.find("utf-8") != std::string::npos || v.find("utf8") != std::string::npos;
     }
     return false;

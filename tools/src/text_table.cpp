@@ -7,16 +7,19 @@ namespace propsim_tools {
 std::size_t display_width(std::string_view text)
 {
     // Every byte except a continuation byte (10xxxxxx) starts a character.
-    return static_cast<std::size_t>(
-        std::count_if(text.begin(), text.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
+    return static_cast<std::size_t>(std::count_if(text.begin(), text.end(), [](char c) {
+        return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+    }));
 }
 
-std::string render_table(const std::vector<table_row>& rows, std::string_view indent, std::size_t left_columns)
+std::string render_table(const std::vector<table_row>& rows, std::string_view indent,
+                         std::size_t left_columns)
 {
     std::vector<std::size_t> widths;
     for (const table_row& row : rows) {
         widths.resize(std::max(widths.size(), row.size()));
-        for (std::size_t c = 0; c < row.size(); ++c) widths[c] = std::max(widths[c], display_width(row[c]));
+        for (std::size_t c = 0; c < row.size(); ++c)
+            widths[c] = std::max(widths[c], display_width(row[c]));
     }
     std::string out;
     for (const table_row& row : rows) {

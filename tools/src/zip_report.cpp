@@ -14,7 +14,8 @@ namespace propsim_tools {
 
 std::variant<zip_code, std::string> parse_zip_code(std::string_view text)
 {
-    const bool digits_only = std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+    const bool digits_only =
+        std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
     if (text.empty() || text.size() > 5 || !digits_only)
         return "'" + std::string(text) + "' is not a ZIP code: a ZIP code is 1 to 5 digits";
     int number = 0;
@@ -26,15 +27,16 @@ std::variant<zip_code, std::string> parse_zip_code(std::string_view text)
 
 bool zip_statistics::in_table() const
 {
-    return std::any_of(values.begin(), values.end(), [](const std::optional<double>& v) { return v.has_value(); });
+    return std::any_of(values.begin(), values.end(),
+                       [](const std::optional<double>& v) { return v.has_value(); });
 }
 
 zip_statistics look_up_zip(const zip_code& code)
 {
     std::array<double, zip_output_names.size()> v{};
     double reserved = 0.0;
-    census_lookup(code.number, &v[0], &v[1], &v[2], &v[3], &v[4], &v[5], &v[6], &v[7], &v[8], &v[9], &v[10], &v[11],
-                  &v[12], &reserved);
+    census_lookup(code.number, &v[0], &v[1], &v[2], &v[3], &v[4], &v[5], &v[6], &v[7], &v[8], &v[9],
+                  &v[10], &v[11], &v[12], &reserved);
     zip_statistics out{code, {}};
     for (std::size_t i = 0; i < v.size(); ++i)
         if (v[i] != ZIPSTATS_NOT_AVAILABLE) out.values[i] = v[i];
@@ -51,7 +53,8 @@ std::string zip_text_report(std::span<const zip_statistics> codes)
         }
         std::vector<table_row> rows;
         for (std::size_t i = 0; i < zip_output_names.size(); ++i)
-            rows.push_back({std::string(zip_output_names[i]), z.values[i] ? exact_number(*z.values[i]) : "n/a"});
+            rows.push_back({std::string(zip_output_names[i]),
+                            z.values[i] ? exact_number(*z.values[i]) : "n/a"});
         out += z.code.text + "\n" + render_table(rows, "  ");
     }
     return out;
@@ -63,7 +66,8 @@ std::string zip_json_report(std::span<const zip_statistics> codes)
     for (const zip_statistics& z : codes) {
         nlohmann::json row{{"zip_code", z.code.text}, {"in_table", z.in_table()}};
         for (std::size_t i = 0; i < zip_output_names.size(); ++i)
-            row[std::string(zip_output_names[i])] = z.values[i] ? nlohmann::json(*z.values[i]) : nlohmann::json();
+            row[std::string(zip_output_names[i])] =
+                z.values[i] ? nlohmann::json(*z.values[i]) : nlohmann::json();
         out.push_back(row);
     }
     return out.dump(2) + "\n";

@@ -12,8 +12,8 @@
 namespace propsim_tools {
 
 inline constexpr std::array<std::string_view, 13> zip_output_names{
-    "amount_1", "share_2",  "amount_3", "share_4",  "share_5",  "share_6", "share_7",
-    "amount_8", "share_9",  "share_10", "share_11", "ratio_12", "ratio_13"};
+    "amount_1", "share_2", "amount_3", "share_4",  "share_5",  "share_6", "share_7",
+    "amount_8", "share_9", "share_10", "share_11", "ratio_12", "ratio_13"};
 
 struct zip_code {
     int number;        // as census_lookup takes it: 601

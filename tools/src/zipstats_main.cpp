@@ -6,8 +6,8 @@
 
 #include <CLI/CLI.hpp>
 
-#include "file_io.h"
 #include "exit_status.h"
+#include "file_io.h"
 #include "zip_report.h"
 
 int main(int argc, char** argv)
@@ -16,10 +16,13 @@ int main(int argc, char** argv)
     CLI::App app{"Prints the thirteen statistics of each ZIP area, by output name.", "zipstats"};
     std::vector<std::string> texts;
     std::string json_path, csv_path;
-    app.add_option("codes", texts, "ZIP codes, 1 to 5 digits each (00601 and 601 are the same)")->required();
+    app.add_option("codes", texts, "ZIP codes, 1 to 5 digits each (00601 and 601 are the same)")
+        ->required();
     app.add_option("--json", json_path, "Also write the statistics to this JSON file");
     app.add_option("--csv", csv_path, "Also write the statistics to this CSV file");
-    app.footer("A missing statistic prints as n/a. Exit status: 0 done, 1 an output could not be written, 2 bad input.");
+    app.footer(
+        "A missing statistic prints as n/a. Exit status: 0 done, 1 an output could not be written, "
+        "2 bad input.");
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {

@@ -30,11 +30,15 @@ protected:
     std::vector<std::string> names() const
     {
         std::vector<std::string> out;
-        for (const auto& entry : fs::directory_iterator(folder_)) out.push_back(entry.path().filename().string());
+        for (const auto& entry : fs::directory_iterator(folder_))
+            out.push_back(entry.path().filename().string());
         std::sort(out.begin(), out.end());
         return out;
     }
-    std::string content(const std::string& name) const { return std::get<std::string>(read_text_file(folder_ / name)); }
+    std::string content(const std::string& name) const
+    {
+        return std::get<std::string>(read_text_file(folder_ / name));
+    }
 
     fs::path folder_;
 };
@@ -58,9 +62,11 @@ TEST_F(FileIo, WritesEveryFileWholeAndLeavesNoTemporaryFile)
 TEST_F(FileIo, AFileThatCannotBeWrittenLeavesEveryTargetAsItWas)
 {
     std::ofstream(folder_ / "a.json") << "old";
-    const auto problem = write_files_atomically({{folder_ / "a.json", "new"}, {folder_ / "missing" / "b.csv", "b"}});
+    const auto problem =
+        write_files_atomically({{folder_ / "a.json", "new"}, {folder_ / "missing" / "b.csv", "b"}});
     ASSERT_TRUE(problem);
-    EXPECT_EQ(*problem, "cannot write " + (folder_ / "missing" / "b.csv").string() + ": No such file or directory");
+    EXPECT_EQ(*problem, "cannot write " + (folder_ / "missing" / "b.csv").string() +
+                            ": No such file or directory");
     EXPECT_EQ(names(), std::vector<std::string>{"a.json"});
     EXPECT_EQ(content("a.json"), "old");
 }
@@ -73,7 +79,8 @@ TEST_F(FileIo, ReadFailuresSayWhy)
               "cannot read " + (folder_ / "nope.json").string() + ": No such file or directory");
     const auto folder = read_text_file(folder_);
     ASSERT_TRUE(std::holds_alternative<read_failure>(folder));
-    EXPECT_EQ(std::get<read_failure>(folder).message, "cannot read " + folder_.string() + ": it is a folder");
+    EXPECT_EQ(std::get<read_failure>(folder).message,
+              "cannot read " + folder_.string() + ": it is a folder");
 }
 
 TEST_F(FileIo, OutputFolderProblemsAreFoundBeforehand)
@@ -81,8 +88,8 @@ TEST_F(FileIo, OutputFolderProblemsAreFoundBeforehand)
     EXPECT_FALSE(output_folder_problem(folder_ / "out.svg"));
     EXPECT_FALSE(output_folder_problem("relative.svg"));
     EXPECT_EQ(output_folder_problem(folder_ / "no" / "out.svg"),
-              "cannot write " + (folder_ / "no" / "out.svg").string() + ": folder " + (folder_ / "no").string() +
-                  " does not exist");
+              "cannot write " + (folder_ / "no" / "out.svg").string() + ": folder " +
+                  (folder_ / "no").string() + " does not exist");
     std::ofstream(folder_ / "file") << "x";
     EXPECT_TRUE(output_folder_problem(folder_ / "file" / "out.svg"));
     EXPECT_TRUE(output_folder_problem(folder_));

@@ -68,9 +68,12 @@ TEST(TerminalHistogram, OneCharacterPerBinScaledToTheTallest)
 TEST(OutputNames, SuffixOnlyWhatVaries)
 {
     EXPECT_EQ(run_output_path("out/r.csv", "office", "irr_after_tax", false, false), "out/r.csv");
-    EXPECT_EQ(run_output_path("out/r.csv", "office", "irr_after_tax", true, false), "out/r-office.csv");
-    EXPECT_EQ(run_output_path("out/r.csv", "office", "irr_after_tax", false, true), "out/r-irr_after_tax.csv");
-    EXPECT_EQ(run_output_path("r.svg", "office", "npv_after_tax", true, true), "r-office-npv_after_tax.svg");
+    EXPECT_EQ(run_output_path("out/r.csv", "office", "irr_after_tax", true, false),
+              "out/r-office.csv");
+    EXPECT_EQ(run_output_path("out/r.csv", "office", "irr_after_tax", false, true),
+              "out/r-irr_after_tax.csv");
+    EXPECT_EQ(run_output_path("r.svg", "office", "npv_after_tax", true, true),
+              "r-office-npv_after_tax.svg");
     EXPECT_EQ(run_output_path("chart", "office", "npv_after_tax", true, false), "chart-office");
 }
 
@@ -80,7 +83,8 @@ protected:
     static void SetUpTestSuite()
     {
         auto text = read_text_file(PROPSIM_EXAMPLES_DIR "/office-loan-reserve.json");
-        scenario_ = new scenario_input(std::get<scenario_input>(parse_scenario(std::get<std::string>(text))));
+        scenario_ = new scenario_input(
+            std::get<scenario_input>(parse_scenario(std::get<std::string>(text))));
         scenario_->name = "Office & <garage>";
     }
     static void TearDownTestSuite() { delete scenario_; }
@@ -119,17 +123,22 @@ protected:
 
 TEST_F(Reports, SummaryHasARowPerMeasureAndAnOverviewOnlyForSeveralFiles)
 {
-    const std::vector<scenario_run> one{make_run(*find_measure("irr_after_tax")), make_run(*find_measure("npv_after_tax"))};
+    const std::vector<scenario_run> one{make_run(*find_measure("irr_after_tax")),
+                                        make_run(*find_measure("npv_after_tax"))};
     const std::string text = summary_report(one, false);
-    EXPECT_NE(text.find("office.json: Office & <garage>, sold after year 10, amounts in USD"), std::string::npos);
-    EXPECT_TRUE(std::regex_search(text, std::regex("\n  irr_after_tax +-?[0-9.]+% +[0-9.]+% .* < 9\\.00% +0\n")));
-    EXPECT_TRUE(std::regex_search(text, std::regex("\n  npv_after_tax +-?[0-9,]+ +[0-9,]+ .* < 0 +0\n")));
+    EXPECT_NE(text.find("office.json: Office & <garage>, sold after year 10, amounts in USD"),
+              std::string::npos);
+    EXPECT_TRUE(std::regex_search(
+        text, std::regex("\n  irr_after_tax +-?[0-9.]+% +[0-9.]+% .* < 9\\.00% +0\n")));
+    EXPECT_TRUE(
+        std::regex_search(text, std::regex("\n  npv_after_tax +-?[0-9,]+ +[0-9,]+ .* < 0 +0\n")));
     EXPECT_EQ(text.find("overview"), std::string::npos);
 
     std::vector<scenario_run> two = one;
     two.push_back(make_run(*find_measure("irr_after_tax"), 1));
     EXPECT_NE(summary_report(two, false).find("overview\n  file  "), std::string::npos);
-    EXPECT_EQ(summary_heading(42).find("seed 42 (repeat with --seed 42)"), summary_heading(42).find("seed 42"));
+    EXPECT_EQ(summary_heading(42).find("seed 42 (repeat with --seed 42)"),
+              summary_heading(42).find("seed 42"));
 }
 
 TEST_F(Reports, CsvHoldsTheSortedResultsWithEmptyCellsForFailures)
@@ -139,7 +148,8 @@ TEST_F(Reports, CsvHoldsTheSortedResultsWithEmptyCellsForFailures)
     const std::string csv = trial_results_csv(run.result.outputs);
     EXPECT_EQ(csv.rfind("position,result\n1,\n2,", 0), 0u);
     EXPECT_EQ(std::count(csv.begin(), csv.end(), '\n'), PROPSIM_TRIAL_COUNT + 1);
-    const std::string last = "10000," + exact_number(run.result.outputs.trial_results.back()) + "\n";
+    const std::string last =
+        "10000," + exact_number(run.result.outputs.trial_results.back()) + "\n";
     EXPECT_EQ(csv.substr(csv.size() - last.size()), last);
 }
 
@@ -177,7 +187,8 @@ TEST_F(Reports, JsonHoldsTheFiguresAndInputsThatRunAgainAlike)
 std::size_t occurrences(const std::string& text, const std::string& part)
 {
     std::size_t n = 0;
-    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+        ++n;
     return n;
 }
 
@@ -189,9 +200,11 @@ TEST_F(Reports, SvgChartHasBarsMarkersAxesAndTheFailureShare)
     EXPECT_EQ(svg.substr(svg.size() - 7), "</svg>\n");
     const auto bins = run.result.outputs.bin_shares;
     EXPECT_EQ(occurrences(svg, "<title>"),
-              static_cast<std::size_t>(std::count_if(bins.begin(), bins.end(), [](double s) { return s > 0; })));
-    for (const char* label : {">mean ", ">P5 ", ">P50 ", ">P95 ", ">IRR after tax (% per year)</text>",
-                              ">share of trials (% of 10,000)</text>", "Failure share 0.00% (0 of 10,000"})
+              static_cast<std::size_t>(
+                  std::count_if(bins.begin(), bins.end(), [](double s) { return s > 0; })));
+    for (const char* label :
+         {">mean ", ">P5 ", ">P50 ", ">P95 ", ">IRR after tax (% per year)</text>",
+          ">share of trials (% of 10,000)</text>", "Failure share 0.00% (0 of 10,000"})
         EXPECT_NE(svg.find(label), std::string::npos) << label;
     EXPECT_NE(svg.find("Office &amp; &lt;garage&gt;"), std::string::npos);
     EXPECT_GE(occurrences(svg, "text-anchor=\"middle\">"), 4u);  // x ticks

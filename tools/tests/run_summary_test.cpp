@@ -62,7 +62,7 @@ TEST(RunSummary, PercentilesInSummaryOrderWithNoneWhereATrialHadNoResult)
 {
     // 600 failures: P1 to P5 fall on failed trials.
     const run_summary s = summarise_run(two_values(600, 10.0, 20.0), npv, 0.0);
-    EXPECT_FALSE(s.percentiles[0]);  // P5 is at position 500
+    EXPECT_FALSE(s.percentiles[0]);     // P5 is at position 500
     EXPECT_EQ(s.percentiles[1], 10.0);  // P10
     EXPECT_EQ(s.percentiles[3], 10.0);  // P50, position 5,000
     EXPECT_EQ(s.percentiles[6], 20.0);  // P95

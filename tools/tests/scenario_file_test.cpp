@@ -41,15 +41,18 @@ json distinct_scenario()
 scenario_input parsed_ok(const std::string& text)
 {
     auto result = parse_scenario(text);
-    if (const auto* e = std::get_if<scenario_error>(&result)) ADD_FAILURE() << e->message << " in " << text;
-    return std::holds_alternative<scenario_input>(result) ? std::get<scenario_input>(result) : scenario_input{};
+    if (const auto* e = std::get_if<scenario_error>(&result))
+        ADD_FAILURE() << e->message << " in " << text;
+    return std::holds_alternative<scenario_input>(result) ? std::get<scenario_input>(result)
+                                                          : scenario_input{};
 }
 
 scenario_error parse_failure(const std::string& text)
 {
     auto result = parse_scenario(text);
     if (std::holds_alternative<scenario_input>(result)) ADD_FAILURE() << "accepted: " << text;
-    return std::holds_alternative<scenario_error>(result) ? std::get<scenario_error>(result) : scenario_error{};
+    return std::holds_alternative<scenario_error>(result) ? std::get<scenario_error>(result)
+                                                          : scenario_error{};
 }
 
 TEST(ScenarioFile, ReadsEveryFieldIntoTheLibrarysParameterOfThatName)
@@ -139,7 +142,8 @@ TEST(SeriesRule, StepValueYearsAndThen)
     EXPECT_EQ(ending[26], 43025.0);
     EXPECT_EQ(ending[27], 0.0);
     const year_series held = rule({{"start", 10}, {"step", 10}, {"years", 3}, {"then", 30}});
-    EXPECT_EQ((std::vector<double>(held.begin(), held.begin() + 5)), (std::vector<double>{10, 20, 30, 30, 30}));
+    EXPECT_EQ((std::vector<double>(held.begin(), held.begin() + 5)),
+              (std::vector<double>{10, 20, 30, 30, 30}));
 }
 
 struct bad_case {
@@ -155,7 +159,8 @@ TEST_P(BadScenario, IsRefusedWithAMessageNamingTheField)
     json doc = distinct_scenario();
     GetParam().change(doc);
     const scenario_error e = parse_failure(doc.dump());
-    EXPECT_EQ(e.message.substr(0, std::string(GetParam().message).size()), GetParam().message) << e.message;
+    EXPECT_EQ(e.message.substr(0, std::string(GetParam().message).size()), GetParam().message)
+        << e.message;
     EXPECT_EQ(e.line, 0);
 }
 
@@ -168,8 +173,13 @@ INSTANTIATE_TEST_SUITE_P(
                  "unknown field 'gros_income'; did you mean 'gross_income'?"},
         bad_case{"unknown_field_far_off", [](json& d) { d["holding_period"] = 1; },
                  "unknown field 'holding_period'; did you mean 'holding_years'?"},
-        bad_case{"missing_field", [](json& d) { d.erase("loan_amount"); }, "missing field: loan_amount"},
-        bad_case{"missing_fields", [](json& d) { d.erase("loan_amount"); d.erase("gross_income"); },
+        bad_case{"missing_field", [](json& d) { d.erase("loan_amount"); },
+                 "missing field: loan_amount"},
+        bad_case{"missing_fields",
+                 [](json& d) {
+                     d.erase("loan_amount");
+                     d.erase("gross_income");
+                 },
                  "missing fields: gross_income, loan_amount"},
         bad_case{"short_series", [](json& d) { d["market_value"] = short_series; },
                  "market_value: expected 30 numbers, one per year, found 3"},
@@ -189,26 +199,50 @@ INSTANTIATE_TEST_SUITE_P(
                  "holding_years: expected a whole number, found 2.5"},
         bad_case{"draw_factor_fraction", [](json& d) { d["draw_for_capital"] = 0.5; },
                  "draw_for_capital: expected a whole number"},
-        bad_case{"unknown_measure_name", [](json& d) { d["measure"] = "irr"; },
-                 "measure: unknown measure 'irr'; known: npv_after_tax, npv_before_tax, irr_after_tax, "
-                 "irr_before_tax, net_after_tax or 1 to 5 (did you mean"},
-        bad_case{"measure_number_6", [](json& d) { d["measure"] = 6; }, "measure: unknown measure '6'"},
+        bad_case{
+            "unknown_measure_name", [](json& d) { d["measure"] = "irr"; },
+            "measure: unknown measure 'irr'; known: npv_after_tax, npv_before_tax, irr_after_tax, "
+            "irr_before_tax, net_after_tax or 1 to 5 (did you mean"},
+        bad_case{"measure_number_6", [](json& d) { d["measure"] = 6; },
+                 "measure: unknown measure '6'"},
         bad_case{"measure_boolean", [](json& d) { d["measure"] = true; },
-                 "measure: expected a measure name such as \"irr_after_tax\" or a number 1 to 5, found true"},
+                 "measure: expected a measure name such as \"irr_after_tax\" or a number 1 to 5, "
+                 "found true"},
         bad_case{"name_not_text", [](json& d) { d["name"] = 5; }, "name: expected a string"},
-        bad_case{"rule_key_typo", [](json& d) { d["gross_income"] = {{"valu", 1}}; },
+        bad_case{"rule_key_typo",
+                 [](json& d) {
+                     d["gross_income"] = {{"valu", 1}};
+                 },
                  "gross_income: unknown rule key 'valu'; did you mean 'value'?"},
-        bad_case{"rule_start_alone", [](json& d) { d["gross_income"] = {{"start", 1}}; },
+        bad_case{"rule_start_alone",
+                 [](json& d) {
+                     d["gross_income"] = {{"start", 1}};
+                 },
                  "gross_income: \"start\" needs one of \"growth\" or \"step\""},
-        bad_case{"rule_value_and_start", [](json& d) { d["gross_income"] = {{"start", 1}, {"value", 1}}; },
+        bad_case{"rule_value_and_start",
+                 [](json& d) {
+                     d["gross_income"] = {{"start", 1}, {"value", 1}};
+                 },
                  "gross_income: a rule has either \"value\" or \"start\""},
-        bad_case{"rule_value_with_step", [](json& d) { d["gross_income"] = {{"value", 1}, {"step", 1}}; },
+        bad_case{"rule_value_with_step",
+                 [](json& d) {
+                     d["gross_income"] = {{"value", 1}, {"step", 1}};
+                 },
                  "gross_income: \"growth\" and \"step\" go with \"start\""},
-        bad_case{"rule_then_without_years", [](json& d) { d["gross_income"] = {{"value", 1}, {"then", 0}}; },
+        bad_case{"rule_then_without_years",
+                 [](json& d) {
+                     d["gross_income"] = {{"value", 1}, {"then", 0}};
+                 },
                  "gross_income: \"then\" needs \"years\""},
-        bad_case{"rule_years_31", [](json& d) { d["gross_income"] = {{"value", 1}, {"years", 31}}; },
+        bad_case{"rule_years_31",
+                 [](json& d) {
+                     d["gross_income"] = {{"value", 1}, {"years", 31}};
+                 },
                  "gross_income.years: must be 1 to 30, found 31"},
-        bad_case{"rule_growth_text", [](json& d) { d["gross_income"] = {{"start", 1}, {"growth", "3%"}}; },
+        bad_case{"rule_growth_text",
+                 [](json& d) {
+                     d["gross_income"] = {{"start", 1}, {"growth", "3%"}};
+                 },
                  "gross_income.growth: expected a number"}),
     [](const testing::TestParamInfo<bad_case>& info) { return std::string(info.param.title); });
 
@@ -222,9 +256,12 @@ TEST(ScenarioFile, MalformedJsonGivesLineAndColumn)
 {
     const malformed_case cases[] = {
         {"", 1, 1, "syntax error while parsing value - unexpected end of input"},
-        {"{\n  \"gross_income\": [1, 2,,]\n}", 2, 25, "syntax error while parsing value - unexpected ','"},
-        {"{\n  \"purchase_price\": tru\n}", 2, 24, "syntax error while parsing value - invalid literal"},
-        {"{\"a\": 1}\n{", 2, 1, "syntax error while parsing value - unexpected '{'; expected end of input"},
+        {"{\n  \"gross_income\": [1, 2,,]\n}", 2, 25,
+         "syntax error while parsing value - unexpected ','"},
+        {"{\n  \"purchase_price\": tru\n}", 2, 24,
+         "syntax error while parsing value - invalid literal"},
+        {"{\"a\": 1}\n{", 2, 1,
+         "syntax error while parsing value - unexpected '{'; expected end of input"},
         {"{\"a\": \"open", 1, 12, "syntax error while parsing value - invalid string"},
     };
     for (const malformed_case& c : cases) {
@@ -237,8 +274,10 @@ TEST(ScenarioFile, MalformedJsonGivesLineAndColumn)
 
 TEST(ScenarioFile, OtherDocumentsAreRefusedWithoutThrowing)
 {
-    EXPECT_EQ(parse_failure("[1, 2]").message, "a scenario is a JSON object of named fields, found a list of 2 values");
-    EXPECT_EQ(parse_failure(R"({"loan_amount": 1, "loan_amount": 2})").message, "field 'loan_amount' is given twice");
+    EXPECT_EQ(parse_failure("[1, 2]").message,
+              "a scenario is a JSON object of named fields, found a list of 2 values");
+    EXPECT_EQ(parse_failure(R"({"loan_amount": 1, "loan_amount": 2})").message,
+              "field 'loan_amount' is given twice");
     json doc = distinct_scenario();
     std::string text = doc.dump();
     text.replace(text.find("\"purchase_price\":11"), 19, "\"purchase_price\":1e400");

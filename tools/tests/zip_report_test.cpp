@@ -11,7 +11,8 @@ namespace {
 
 TEST(ZipCode, OneToFiveDigitsWithLeadingZeros)
 {
-    const std::pair<const char*, int> good[] = {{"94027", 94027}, {"00601", 601}, {"601", 601}, {"0", 0}, {"99950", 99950}};
+    const std::pair<const char*, int> good[] = {
+        {"94027", 94027}, {"00601", 601}, {"601", 601}, {"0", 0}, {"99950", 99950}};
     for (const auto& [text, number] : good) {
         const auto parsed = parse_zip_code(text);
         ASSERT_TRUE(std::holds_alternative<zip_code>(parsed)) << text;
@@ -22,11 +23,15 @@ TEST(ZipCode, OneToFiveDigitsWithLeadingZeros)
     for (const char* bad : {"", "123456", "12a", "-1", "+601", " 601", "6 01", "0x1f"}) {
         const auto parsed = parse_zip_code(bad);
         ASSERT_TRUE(std::holds_alternative<std::string>(parsed)) << bad;
-        EXPECT_EQ(std::get<std::string>(parsed), "'" + std::string(bad) + "' is not a ZIP code: a ZIP code is 1 to 5 digits");
+        EXPECT_EQ(std::get<std::string>(parsed),
+                  "'" + std::string(bad) + "' is not a ZIP code: a ZIP code is 1 to 5 digits");
     }
 }
 
-zip_statistics look_up(const char* text) { return look_up_zip(std::get<zip_code>(parse_zip_code(text))); }
+zip_statistics look_up(const char* text)
+{
+    return look_up_zip(std::get<zip_code>(parse_zip_code(text)));
+}
 
 TEST(ZipLookup, StatisticsByNameWithMissingOnesEmpty)
 {
@@ -58,10 +63,12 @@ TEST(ZipReport, TextJsonAndCsv)
 
     const std::string csv = zip_csv_report(codes);
     EXPECT_EQ(csv.substr(0, csv.find('\n')),
-              "zip_code,in_table,amount_1,share_2,amount_3,share_4,share_5,share_6,share_7,amount_8,share_9,share_10,"
+              "zip_code,in_table,amount_1,share_2,amount_3,share_4,share_5,share_6,share_7,amount_"
+              "8,share_9,share_10,"
               "share_11,ratio_12,ratio_13");
-    EXPECT_NE(csv.find("\n00601,true,9888,0.109,249,0.417,0.129,0.192,0.262,57200,0.014,0.838,0.282,,\n"),
-              std::string::npos);
+    EXPECT_NE(
+        csv.find("\n00601,true,9888,0.109,249,0.417,0.129,0.192,0.262,57200,0.014,0.838,0.282,,\n"),
+        std::string::npos);
     EXPECT_NE(csv.find("\n99999,false,,,,,,,,,,,,,\n"), std::string::npos);
 }
 

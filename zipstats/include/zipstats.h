@@ -11,11 +11,11 @@
 #define ZIPSTATS_H
 
 #ifndef ZIPSTATS_API
-#  if defined(__GNUC__) || defined(__clang__)
-#    define ZIPSTATS_API __attribute__((visibility("default")))
-#  else
-#    define ZIPSTATS_API
-#  endif
+#if defined(__GNUC__) || defined(__clang__)
+#define ZIPSTATS_API __attribute__((visibility("default")))
+#else
+#define ZIPSTATS_API
+#endif
 #endif
 
 #ifdef __cplusplus
