@@ -1,18 +1,41 @@
 #!/usr/bin/env bash
-# Installs the build's Debian packages that this machine lacks; does nothing
-# when every one is present. Run by the other scripts first.
+# Installs the Debian packages that this machine lacks; does nothing when every
+# one is present. Run by the other scripts first.
+#   setup.sh          what building the libraries and programs needs
+#   setup.sh --tests  that, and what the tests need besides (browser, Python
+#                     packages, the cross compiler and user-mode emulator, a
+#                     locale with a decimal comma)
 set -euo pipefail
 
 packages=(g++ clang cmake ninja-build libgtest-dev libgmock-dev libbenchmark-dev
-          nlohmann-json3-dev libcli11-dev pkgconf python3 libclang-rt-dev llvm)
+          nlohmann-json3-dev libcli11-dev libcpp-httplib-dev pkgconf python3
+          libclang-rt-dev llvm)
+test_packages=(chromium chromium-driver python3-selenium python3-distributed
+               python3-hypothesis python3-numpy python3-pandas python3-venv python3-pip
+               python3-setuptools g++-aarch64-linux-gnu qemu-user locales clang-format
+               clang-tidy)
+[ "${1:-}" = --tests ] && packages+=("${test_packages[@]}")
+
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
 done
+sudo_cmd=()
+[ "$(id -u)" -eq 0 ] || sudo_cmd=(sudo)
 if [ ${#missing[@]} -gt 0 ]; then
   echo "installing: ${missing[*]}" >&2
-  sudo_cmd=()
-  [ "$(id -u)" -eq 0 ] || sudo_cmd=(sudo)
   "${sudo_cmd[@]}" apt-get update -qq
   DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}" >&2
+fi
+
+# The tests of number formatting run under a locale whose decimal point is a comma.
+if [ "${1:-}" = --tests ] && ! locale -a 2>/dev/null | grep -qi '^de_DE\.utf-\?8$'; then
+  echo "generating the locale de_DE.UTF-8" >&2
+  if [ -f /etc/locale.gen ]; then
+    "${sudo_cmd[@]}" sed -i 's/^# *\(de_DE.UTF-8 UTF-8\)/\1/' /etc/locale.gen
+    grep -q '^de_DE.UTF-8 UTF-8' /etc/locale.gen || echo 'de_DE.UTF-8 UTF-8' | "${sudo_cmd[@]}" tee -a /etc/locale.gen >/dev/null
+    "${sudo_cmd[@]}" locale-gen >/dev/null
+  else
+    "${sudo_cmd[@]}" localedef -i de_DE -f UTF-8 de_DE.UTF-8
+  fi
 fi
