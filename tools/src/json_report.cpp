@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "financing_json.h"
 #include "overloaded.h"
 #include "scenario_fields.h"
 
@@ -57,9 +58,9 @@ json run_json(const scenario_run& run)
 
 }  // namespace
 
-json scenario_json(const scenario_input& scenario)
+nlohmann::ordered_json scenario_json(const scenario_input& scenario)
 {
-    json out = json::object();
+    nlohmann::ordered_json out = nlohmann::ordered_json::object();
     for (const scenario_field& f : scenario_fields()) {
         std::visit(overloaded{
                        [&](year_series scenario_input::*m) { out[f.name] = scenario.*m; },
@@ -69,7 +70,13 @@ json scenario_json(const scenario_input& scenario)
                            if (!(scenario.*m).empty()) out[f.name] = scenario.*m;
                        },
                        [&](std::optional<int> scenario_input::*m) {
-                           if (scenario.*m) out[f.name] = *(scenario.*m);
+                           if (scenario.*m) out[f.name] = find_measure(*(scenario.*m))->name;
+                       },
+                       [&](std::optional<loan_terms> scenario_input::*m) {
+                           if (scenario.*m) out[f.name] = loan_json(*(scenario.*m));
+                       },
+                       [&](std::optional<depreciation_terms> scenario_input::*m) {
+                           if (scenario.*m) out[f.name] = depreciation_json(*(scenario.*m));
                        },
                    },
                    f.member);

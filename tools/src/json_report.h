@@ -13,8 +13,10 @@
 namespace propsim_tools {
 
 // The scenario as a scenario file would hold it, every series written out as
-// its thirty numbers; parse_scenario reads it back to the same values.
-nlohmann::json scenario_json(const scenario_input& scenario);
+// its thirty numbers and loan_amount given, in the order of the fields;
+// parse_scenario reads it back to the same values. What `propsim expand`
+// writes.
+nlohmann::ordered_json scenario_json(const scenario_input& scenario);
 
 // A trial without a result, and a value that is not finite, is null.
 std::string json_report(std::span<const scenario_run> runs, std::uint32_t seed);

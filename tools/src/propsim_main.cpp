@@ -4,6 +4,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include "expand_command.h"
 #include "propsim.h"
 #include "run_command.h"
 
@@ -51,12 +52,21 @@ int main(int argc, char** argv)
         "out-STEM-MEASURE.csv, STEM being the scenario file's name without extension.\n"
         "Exit status: 0 done, 1 an output could not be written, 2 bad input.");
 
+    std::string expand_file, expand_output;
+    CLI::App* expand = app.add_subcommand(
+        "expand",
+        "Write a scenario file with every series as its 30 numbers and loan_amount given.");
+    expand->add_option("scenario", expand_file, "Scenario file (JSON)")->required();
+    expand->add_option("-o,--output", expand_output,
+                       "Write it to this file rather than standard output (- for standard output)");
+
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
         const int status = app.exit(e);
         return status == 0 ? 0 : exit_bad_input;
     }
+    if (*expand) return expand_command(expand_file, expand_output, std::cout, std::cerr);
     if (*seed_option) options.seed = static_cast<std::uint32_t>(seed);
     if (*years_option) options.holding_years = holding_years;
     return run_command(options, std::cout, std::cerr);

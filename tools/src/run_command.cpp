@@ -14,6 +14,7 @@
 #include "json_report.h"
 #include "output_names.h"
 #include "parallel_runs.h"
+#include "scenario_loading.h"
 #include "scenario_run.h"
 #include "summary_report.h"
 #include "svg_chart.h"
@@ -31,12 +32,6 @@ struct loaded_scenario {
     scenario_input input;
 };
 
-std::string error_text(const std::string& file, const scenario_error& e)
-{
-    if (e.line == 0) return file + ": " + e.message;
-    return file + ":" + std::to_string(e.line) + ":" + std::to_string(e.column) + ": " + e.message;
-}
-
 // Every file is read before any run starts; every bad one is reported.
 std::vector<loaded_scenario> load_scenarios(const std::vector<std::string>& files,
                                             std::ostream& err)
@@ -44,19 +39,13 @@ std::vector<loaded_scenario> load_scenarios(const std::vector<std::string>& file
     std::vector<loaded_scenario> loaded;
     bool all_good = true;
     for (const std::string& file : files) {
-        auto text = read_text_file(file);
-        if (const auto* failure = std::get_if<read_failure>(&text)) {
-            err << "propsim: " << failure->message << "\n";
+        auto result = load_scenario_file(file);
+        if (const auto* message = std::get_if<std::string>(&result)) {
+            err << "propsim: " << *message << "\n";
             all_good = false;
             continue;
         }
-        auto parsed = parse_scenario(std::get<std::string>(text));
-        if (const auto* e = std::get_if<scenario_error>(&parsed)) {
-            err << "propsim: " << error_text(file, *e) << "\n";
-            all_good = false;
-            continue;
-        }
-        loaded.push_back({file, std::move(std::get<scenario_input>(parsed))});
+        loaded.push_back({file, std::move(std::get<scenario_input>(result))});
     }
     if (!all_good) throw bad_input("");
     return loaded;

@@ -7,7 +7,7 @@ namespace {
 
 using s = scenario_input;
 
-const std::array<scenario_field, 38> fields{{
+const std::array<scenario_field, 40> fields{{
     {"gross_income", &s::gross_income, true},
     {"income_loss", &s::income_loss, true},
     {"market_value", &s::market_value, true},
@@ -30,7 +30,7 @@ const std::array<scenario_field, 38> fields{{
     {"acquisition_cost", &s::acquisition_cost, true},
     {"selling_cost_rate", &s::selling_cost_rate, true},
     {"financing_cost", &s::financing_cost, true},
-    {"loan_amount", &s::loan_amount, true},
+    {"loan_amount", &s::loan_amount, true},  // unless the file has a loan
     {"discount_rate", &s::discount_rate, true},
     {"reserved_a", &s::reserved_a, false},
     {"reserved_b", &s::reserved_b, false},
@@ -46,6 +46,8 @@ const std::array<scenario_field, 38> fields{{
     {"name", &s::name, false},
     {"description", &s::description, false},
     {"currency", &s::currency, false},
+    {"loan", &s::loan, false},
+    {"depreciation", &s::depreciation, false},
 }};
 
 }  // namespace

@@ -15,9 +15,12 @@ namespace propsim_tools {
 struct scenario_field {
     std::string_view name;
     // The kind of value follows from the member's type: a series, a number,
-    // a whole number, a text, or the measure (a name or a number).
+    // a whole number, a text, the measure (a name or a number), or the loan
+    // or depreciation block.
     std::variant<year_series scenario_input::*, double scenario_input::*, int scenario_input::*,
-                 std::string scenario_input::*, std::optional<int> scenario_input::*>
+                 std::string scenario_input::*, std::optional<int> scenario_input::*,
+                 std::optional<loan_terms> scenario_input::*,
+                 std::optional<depreciation_terms> scenario_input::*>
         member;
     bool required;
 };

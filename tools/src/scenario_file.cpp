@@ -7,8 +7,10 @@
 #include <nlohmann/json.hpp>
 
 #include "closest_name.h"
+#include "financing_json.h"
 #include "json_values.h"
 #include "measures.h"
+#include "number_format.h"
 #include "overloaded.h"
 #include "scenario_fields.h"
 #include "series_rule.h"
@@ -77,7 +79,8 @@ void check_field_names(const json& document)
                                 std::string(closest_name(key, names)) + "'?");
     std::string missing;
     for (const scenario_field& f : scenario_fields())
-        if (f.required && !document.contains(f.name))
+        if (f.required && !document.contains(f.name) &&
+            !(f.name == "loan_amount" && document.contains("loan")))
             missing += (missing.empty() ? "" : ", ") + std::string(f.name);
     if (!missing.empty())
         throw content_error(
@@ -104,21 +107,43 @@ int measure_value(const json& value)
         describe_value(value));
 }
 
-void read_field(scenario_input& out, const scenario_field& field, const json& value)
+void read_field(scenario_input& out, const scenario_field& field, const json& value,
+                const series_sources& sources)
 {
     const std::string_view path = field.name;
-    std::visit(overloaded{
-                   [&](year_series scenario_input::*m) { out.*m = series_value(value, path); },
-                   [&](double scenario_input::*m) { out.*m = number_value(value, path); },
-                   [&](int scenario_input::*m) {
-                       out.*m = m == &scenario_input::holding_years
-                                    ? whole_number_value(value, path, 1, PROPSIM_YEAR_COUNT)
-                                    : whole_number_value(value, path);
-                   },
-                   [&](std::string scenario_input::*m) { out.*m = text_value(value, path); },
-                   [&](std::optional<int> scenario_input::*m) { out.*m = measure_value(value); },
-               },
-               field.member);
+    std::visit(
+        overloaded{
+            [&](year_series scenario_input::*m) { out.*m = series_value(value, path, sources); },
+            [&](double scenario_input::*m) { out.*m = number_value(value, path); },
+            [&](int scenario_input::*m) {
+                out.*m = m == &scenario_input::holding_years
+                             ? whole_number_value(value, path, 1, PROPSIM_YEAR_COUNT)
+                             : whole_number_value(value, path);
+            },
+            [&](std::string scenario_input::*m) { out.*m = text_value(value, path); },
+            [&](std::optional<int> scenario_input::*m) { out.*m = measure_value(value); },
+            [&](std::optional<loan_terms> scenario_input::*m) { out.*m = loan_value(value, path); },
+            [&](std::optional<depreciation_terms> scenario_input::*m) {
+                out.*m = depreciation_value(value, path);
+            },
+        },
+        field.member);
+}
+
+// The loan's amount is the loan_amount of the scenario: given both ways, they
+// must agree.
+void take_loan_amount(scenario_input& out, const json& document)
+{
+    if (!out.loan) return;
+    if (!document.contains("loan_amount")) {
+        out.loan_amount = out.loan->amount;
+        return;
+    }
+    if (out.loan_amount != out.loan->amount)
+        throw content_error("loan_amount: " + exact_number(out.loan_amount) +
+                            " differs from the loan's amount (loan.amount) " +
+                            exact_number(out.loan->amount) +
+                            "; leave loan_amount out, and it follows from the loan");
 }
 
 }  // namespace
@@ -132,8 +157,20 @@ scenario_parse_result parse_scenario(std::string_view text)
                                   describe_value(document)};
         check_field_names(document);
         scenario_input out;
+        // The blocks first: the series may refer to them.
+        for (const char* block : {"loan", "depreciation"})
+            if (document.contains(block))
+                read_field(out, *find_scenario_field(block), document[block], {});
+        const std::optional<loan_schedule> loan =
+            out.loan ? std::optional(amortise(*out.loan)) : std::nullopt;
+        const std::optional<depreciation_schedule> depreciation =
+            out.depreciation ? std::optional(depreciate(*out.depreciation)) : std::nullopt;
+        const series_sources sources{loan ? &*loan : nullptr,
+                                     depreciation ? &*depreciation : nullptr};
         for (const scenario_field& f : scenario_fields())
-            if (document.contains(f.name)) read_field(out, f, document[f.name]);
+            if (document.contains(f.name) && f.name != "loan" && f.name != "depreciation")
+                read_field(out, f, document[f.name], sources);
+        take_loan_amount(out, document);
         return out;
     } catch (const json::parse_error& e) {
         return positioned_error(parse_error_reason(e), text, e.byte);

@@ -9,12 +9,11 @@
 #include <string_view>
 #include <variant>
 
+#include "financing.h"
 #include "propsim.h"
+#include "year_series.h"
 
 namespace propsim_tools {
-
-// Index i stands for the end of year i+1.
-using year_series = std::array<double, PROPSIM_YEAR_COUNT>;
 
 // Every input of one simulation, by the names of the library's parameters,
 // plus what a file may add for people: a name, a description, a currency.
@@ -59,6 +58,11 @@ struct scenario_input {
     double income_volatility = 0.0;
     double loss_volatility = 0.0;
     std::optional<int> measure;  // absent: whoever runs the scenario chooses
+
+    // The loan and the depreciation as the file describes them, when it does;
+    // the series above already hold what follows from them.
+    std::optional<loan_terms> loan;
+    std::optional<depreciation_terms> depreciation;
 };
 
 // Why a text is not a scenario. Malformed JSON has a position; a fault in the

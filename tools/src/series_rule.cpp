@@ -77,11 +77,85 @@ year_series rule_series(const nlohmann::json& rule, std::string_view path)
     return out;
 }
 
+// The reference's part of a schedule: `parts` pairs each name with its series.
+template <std::size_t n>
+year_series referenced_series(
+    const nlohmann::json& part, std::string_view path, std::string_view block,
+    const std::array<std::pair<std::string_view, const year_series*>, n>& parts)
+{
+    std::array<std::string_view, n> names{};
+    std::string listed;
+    for (std::size_t k = 0; k < n; ++k) {
+        names[k] = parts[k].first;
+        listed += (k == 0       ? "\""
+                   : k + 1 == n ? " or \""
+                                : ", \"") +
+                  std::string(parts[k].first) + "\"";
+    }
+    const std::string at = std::string(path) + "." + std::string(block);
+    const std::string name = text_value(part, at);
+    for (const auto& [known, series] : parts)
+        if (name == known) return *series;
+    throw content_error(at + ": unknown part '" + name + "' of the " + std::string(block) +
+                        "; known: " + listed + " (did you mean \"" +
+                        std::string(closest_name(name, names)) + "\"?)");
+}
+
+year_series loan_series(const nlohmann::json& part, std::string_view path,
+                        const series_sources& sources)
+{
+    if (sources.loan == nullptr)
+        throw content_error(std::string(path) +
+                            ": refers to the loan, but the file has no \"loan\" block");
+    const loan_schedule& l = *sources.loan;
+    return referenced_series<4>(part, path, "loan",
+                                {{{"payment", &l.payment},
+                                  {"interest", &l.interest},
+                                  {"principal", &l.principal},
+                                  {"balance", &l.balance}}});
+}
+
+year_series depreciation_series(const nlohmann::json& part, std::string_view path,
+                                const series_sources& sources)
+{
+    if (sources.depreciation == nullptr)
+        throw content_error(
+            std::string(path) +
+            ": refers to the depreciation, but the file has no \"depreciation\" block");
+    const depreciation_schedule& d = *sources.depreciation;
+    return referenced_series<2>(part, path, "depreciation",
+                                {{{"amount", &d.amount}, {"total", &d.total}}});
+}
+
+// Year by year, the terms added from the first to the last.
+year_series summed_series(const nlohmann::json& terms, std::string_view path,
+                          const series_sources& sources)
+{
+    const std::string at = std::string(path) + ".sum";
+    if (!terms.is_array() || terms.empty())
+        throw content_error(at + ": expected a list of series to add, such as [" + rule_example +
+                            ", {\"loan\": \"payment\"}], found " + describe_value(terms));
+    year_series out{};
+    for (std::size_t k = 0; k < terms.size(); ++k) {
+        const year_series term =
+            series_value(terms[k], at + "[" + std::to_string(k) + "]", sources);
+        for (std::size_t i = 0; i < out.size(); ++i) out[i] = k == 0 ? term[i] : out[i] + term[i];
+    }
+    return out;
+}
+
 }  // namespace
 
-year_series series_value(const nlohmann::json& value, std::string_view path)
+year_series series_value(const nlohmann::json& value, std::string_view path,
+                         const series_sources& sources)
 {
     if (value.is_array()) return listed_series(value, path);
+    if (value.is_object() && value.size() == 1) {
+        if (value.contains("sum")) return summed_series(value["sum"], path, sources);
+        if (value.contains("loan")) return loan_series(value["loan"], path, sources);
+        if (value.contains("depreciation"))
+            return depreciation_series(value["depreciation"], path, sources);
+    }
     if (value.is_object()) return rule_series(value, path);
     throw content_error(std::string(path) + ": expected " + std::to_string(PROPSIM_YEAR_COUNT) +
                         " numbers or a rule such as " + rule_example + ", found " +

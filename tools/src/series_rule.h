@@ -6,6 +6,13 @@
 //   {"start": s, "growth": g}      s in year 1, then each year the one before times (1 + g)
 //   {"start": s, "step": d}        s in year 1, then each year the one before plus d
 //   ..., "years": n, "then": t     the rule for years 1 to n, t (default 0) after them
+//
+// References to what the file's "loan" and "depreciation" blocks give:
+//   {"loan": "payment"}            the year's total of the loan's payments; also
+//   {"loan": "interest"}, {"loan": "principal"}, {"loan": "balance"} (at the year's end)
+//   {"depreciation": "amount"}     the year's depreciation; "total": the running total
+// and a sum of series of any of these forms:
+//   {"sum": [series, series, ...]}
 #pragma once
 
 #include <array>
@@ -13,11 +20,19 @@
 
 #include <nlohmann/json.hpp>
 
-#include "scenario_file.h"
+#include "financing.h"
+#include "year_series.h"
 
 namespace propsim_tools {
 
+// What references may name: the schedules of the file's blocks, where given.
+struct series_sources {
+    const loan_schedule* loan = nullptr;
+    const depreciation_schedule* depreciation = nullptr;
+};
+
 // The series that `value` describes; throws content_error naming `path`.
-year_series series_value(const nlohmann::json& value, std::string_view path);
+year_series series_value(const nlohmann::json& value, std::string_view path,
+                         const series_sources& sources = {});
 
 }  // namespace propsim_tools

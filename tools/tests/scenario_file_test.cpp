@@ -90,7 +90,7 @@ TEST(ScenarioFile, WrittenScenarioReadsBackToTheSameValues)
     const scenario_input first = parsed_ok(doc.dump());
     const json written = scenario_json(first);
     const scenario_input second = parsed_ok(written.dump());
-    EXPECT_EQ(scenario_json(second), written);
+    EXPECT_EQ(json(scenario_json(second)), written);
     EXPECT_EQ(second.market_value, first.market_value);
     EXPECT_EQ(second.measure, PROPSIM_NET_AFTER_TAX);
     EXPECT_EQ(second.currency, "EUR");

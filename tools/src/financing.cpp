@@ -1,0 +1,70 @@
+#include "financing.h"
+
+#include <cmath>
+
+namespace propsim_tools {
+namespace {
+
+double period_rate(const loan_terms& loan) { return loan.rate / loan.payments_per_year; }
+
+int period_count(const loan_terms& loan)
+{
+    return static_cast<int>(std::lround(loan.years * loan.payments_per_year));
+}
+
+// The balance after `paid` payments of `payment`: what the amount grows to
+// at the period rate, less what the payments grow to.
+double balance_after(const loan_terms& loan, double payment, int paid)
+{
+    const double r = period_rate(loan);
+    if (r == 0.0) return loan.amount - payment * paid;
+    const double growth = std::pow(1.0 + r, paid);
+    return loan.amount * growth - payment * ((growth - 1.0) / r);
+}
+
+}  // namespace
+
+double loan_period_payment(const loan_terms& loan)
+{
+    const double r = period_rate(loan);
+    const int n = period_count(loan);
+    if (r == 0.0) return loan.amount / n;
+    return loan.amount * r / (1.0 - std::pow(1.0 + r, -n));
+}
+
+loan_schedule amortise(const loan_terms& loan)
+{
+    loan_schedule out;
+    const double payment = loan_period_payment(loan);
+    const double r = period_rate(loan);
+    const int periods = period_count(loan);
+    const int per_year = loan.payments_per_year;
+    for (int year = 0; year < PROPSIM_YEAR_COUNT; ++year) {
+        for (int k = year * per_year + 1; k <= (year + 1) * per_year && k <= periods; ++k) {
+            const double interest = r * balance_after(loan, payment, k - 1);
+            out.payment[year] += payment;
+            out.interest[year] += interest;
+            out.principal[year] += payment - interest;
+        }
+        const int paid = (year + 1) * per_year;
+        // The last payment clears the loan exactly, not to a rounding residue.
+        out.balance[year] = paid >= periods ? 0.0 : balance_after(loan, payment, paid);
+    }
+    return out;
+}
+
+depreciation_schedule depreciate(const depreciation_terms& depreciation)
+{
+    depreciation_schedule out;
+    const double full_year = depreciation.basis / depreciation.years;
+    double total = 0.0;
+    for (int year = 0; year < PROPSIM_YEAR_COUNT; ++year) {
+        const double left = depreciation.years - year;
+        out.amount[year] = left >= 1.0 ? full_year : left > 0.0 ? full_year * left : 0.0;
+        total += out.amount[year];
+        out.total[year] = total;
+    }
+    return out;
+}
+
+}  // namespace propsim_tools
