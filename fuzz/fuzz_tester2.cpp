@@ -1,14 +1,17 @@
 // Fuzzes the simulation entries, tester2 and propsim_simulate, with every
-// argument taken from the input (see simulation_input.h), and checks the
-// invariants of every call.
+// argument taken from the input (see simulation_input.h), checks the
+// invariants of every call, and requires the same output bits and trace
+// bytes as the plain reference gives for the same seed.
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <array>
 #include <cstring>
+#include <string>
 #include <string_view>
 
 #include "propsim.h"
+#include "reference/simulation.h"
 #include "require.h"
 #include "simulation_input.h"
 #include "simulation_outputs.h"
@@ -22,6 +25,7 @@ using namespace fuzz;
 // three lines of a trial in their order, the index of the draw in 0 to 998.
 struct trace_checker {
     long lines = 0;
+    std::string text;
 
     static void receive(void* self, const char* line, std::size_t length)
     {
@@ -44,8 +48,34 @@ struct trace_checker {
             require(index <= 998, "a traced index lies outside the quantile table");
         }
         ++me.lines;
+        me.text.append(text);
     }
 };
+
+// The lines of the reference, as they come.
+struct trace_text {
+    std::string text;
+
+    static void receive(void* self, const char* line, std::size_t length)
+    {
+        static_cast<trace_text*>(self)->text.append(line, length);
+    }
+};
+
+// The reference's outputs for the same seed and the same caller entries,
+// and its trace when one is asked for.
+void require_reference_bits(const simulation_input& in, std::uint32_t seed,
+                            const simulation_outputs& shipped, const std::string* shipped_trace)
+{
+    simulation_outputs expected(in.caller_results);
+    trace_text trace;
+    const propsim::trace_sink sink =
+        shipped_trace ? propsim::trace_sink{&trace_text::receive, &trace} : propsim::trace_sink{};
+    propsim::reference::run_simulation(in.scenario, expected.buffers(), seed, sink);
+    require(same_outputs(shipped, expected), "an output differs from the reference's bits");
+    if (shipped_trace)
+        require(*shipped_trace == trace.text, "the trace differs from the reference's bytes");
+}
 
 void run_simulate(const simulation_input& in, simulation_outputs& out, propsim_trace_mode mode,
                   trace_checker* trace)
@@ -77,10 +107,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     simulation_outputs out(in.caller_results);
     switch (in.entry) {
-    case entry_kind::tester2:
+    case entry_kind::tester2: {
+        const std::uint32_t seed = propsim_clock_seed();
         require(propsim_test::call_tester2(&tester2, in.scenario, out.buffers()) == 0.0,
                 "tester2 returned something other than 0.0");
+        // The seed is the clock's second: known when it did not tick meanwhile.
+        if (propsim_clock_seed() == seed) require_reference_bits(in, seed, out, nullptr);
         break;
+    }
     case entry_kind::simulate_with_callback: {
         trace_checker trace;
         run_simulate(in, out, PROPSIM_TRACE_CALLBACK, &trace);
@@ -88,9 +122,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         simulation_outputs quiet(in.caller_results);
         run_simulate(in, quiet, PROPSIM_TRACE_NONE, nullptr);
         require(same_outputs(out, quiet), "the trace changed an output");
+        require_reference_bits(in, in.seed, out, &trace.text);
         break;
     }
-    case entry_kind::simulate_quiet: run_simulate(in, out, PROPSIM_TRACE_NONE, nullptr); break;
+    case entry_kind::simulate_quiet:
+        run_simulate(in, out, PROPSIM_TRACE_NONE, nullptr);
+        require_reference_bits(in, in.seed, out, nullptr);
+        break;
     }
 
     for (int k = 0; k < SERIES_COUNT; ++k)

@@ -61,31 +61,6 @@ trial_shocks draw_shocks(generator_state& generator, double price_volatility,
     return shocks;
 }
 
-void perturb_scenario(scenario_record& record, double price_volatility, double value_volatility,
-                      double income_volatility, double loss_volatility, generator_state& generator,
-                      const trace_sink& trace)
-{
-    const trial_shocks shocks = draw_shocks(generator, price_volatility, value_volatility,
-                                            income_volatility, loss_volatility);
-    for (int y = 0; y < YEAR_COUNT; ++y) {
-        record.gross_income[y] = shocks.income * record.gross_income[y];
-        record.income_loss[y] = shocks.loss * record.income_loss[y];
-        record.market_value[y] = shocks.value * record.market_value[y];
-    }
-    record.purchase_price = shocks.price * record.purchase_price;
-
-    write_trial_trace(trace, record.purchase_price, shocks.price_index);
-}
-
-void write_trial_trace(const trace_sink& trace, double purchase_price, int price_index)
-{
-    if (!trace.enabled()) return;
-    char line[TRACE_LINE_MAX];
-    trace.write(line,
-                format_double_line(line, PRICE_LABEL, sizeof PRICE_LABEL - 1, purchase_price));
-    write_draw_lines(trace, fourth_draw_lines(), price_index);
-}
-
 trial_trace::trial_trace(const trace_sink& trace, double master_price)
     : trace_(trace), draw_lines_(fourth_draw_lines()), master_price_(master_price)
 {
@@ -97,7 +72,7 @@ void trial_trace::write(const trial_shocks& shocks)
     if (!enabled()) return;
     const int i = shocks.price_index;
     if (price_length_[i] == 0) {
-        // The price exactly as perturb_scenario forms it.
+        // The price exactly as shocking the record forms it.
         const double price = shocks.price * master_price_;
         price_length_[i] = static_cast<std::uint8_t>(format_general6(price_digits_[i], price));
     }

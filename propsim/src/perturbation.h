@@ -28,23 +28,11 @@ struct trial_shocks {
 trial_shocks draw_shocks(generator_state& generator, double price_volatility,
                          double value_volatility, double income_volatility, double loss_volatility);
 
-// Draws four quantiles and scales the trial copy by 1 + volatility x quantile:
-// gross_income (1st draw, income_volatility), income_loss (2nd, loss_volatility),
-// market_value (3rd, value_volatility), purchase_price (4th, price_volatility).
-// Then traces the shocked price and the fourth draw's index and quantile.
-// Advances the generator by exactly four steps.
-void perturb_scenario(scenario_record& record, double price_volatility, double value_volatility,
-                      double income_volatility, double loss_volatility, generator_state& generator,
-                      const trace_sink& trace);
-
-// The three trace lines of one trial.
-void write_trial_trace(const trace_sink& trace, double purchase_price, int price_index);
-
 // The trace lines of the trials of one call. A trial's three lines depend on
 // nothing but the index of its fourth draw: its price is that draw's factor
 // times the master's price. So each price is formatted the first time its
 // index is drawn in the call, and the index and quantile lines once per
-// process. The lines are those of write_trial_trace, byte for byte.
+// process.
 class trial_trace {
 public:
     trial_trace(const trace_sink& trace, double master_price);

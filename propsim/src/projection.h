@@ -16,7 +16,7 @@ namespace propsim {
 // A trial's shocks, applied where the shocked inputs are read: its
 // gross_income[i] is income x gross_income[i] of the master, its
 // market_value[i] is value x market_value[i], and so on: the multiplication
-// that perturb_scenario makes in a copy, so the same bits. All 1.0 for a
+// that shocking a copy of the record makes, so the same bits. All 1.0 for a
 // record projected as it stands (1.0 x v is v).
 template <class T>
 struct shock_factors {
@@ -229,33 +229,6 @@ PROPSIM_INLINE year_end_sale<T> sell_at_year_end(const scenario_record& s,
     compute_sale_proceeds(e, s, f, i, y);
     return e;
 }
-
-// Everything the projection works out for all thirty years of one record.
-struct projection_record {
-    const scenario_record* scenario = nullptr;  // the scenario projected; not owned
-    series effective_income;
-    series reserve_end;
-    series reserve_interest;
-    series reserve_change;  // negative: drawn out of the reserve into the year's cash
-    series cash_before_reserve;
-    series before_tax_cash_flow;
-    series taxable_income;
-    series suspended_loss;  // loss carried out of the year, held as a negative amount
-    series income_tax;
-    series after_tax_cash_flow;
-    double initial_investment = 0.0;
-    series adjusted_basis;
-    series sale_gain;
-    series sale_tax_saving;
-    series sale_tax;
-    series before_tax_proceeds;
-    series after_tax_proceeds;
-    series selling_cost;
-
-    // Projects the scenario, as it stands, over all thirty years, overwriting
-    // every field.
-    void project_years(const scenario_record& projected);
-};
 
 // What a valuation of a holding period reads: the initial investment, the
 // cash flows of its years and the proceeds of a sale at the end of its last.

@@ -6,6 +6,7 @@
 #include "lanes.h"
 #include "perturbation.h"
 #include "projection.h"
+#include "rate_search.h"
 #include "valuation.h"
 
 namespace propsim {
@@ -107,7 +108,7 @@ PROPSIM_INLINE void run_present_value_trials(const trial_setup& t)
 {
     const int years = t.settings.holding_years;
     const double rate = t.settings.measure == NET_AFTER_TAX ? 0.0 : t.master.discount_rate;
-    double factors[MAX_YEARS + 1];
+    double factors[YEAR_COUNT + 1];
     form_discount_factors(rate, years, factors);
     trial_block<L> first_block;
     trial_block<L> second_block;
@@ -222,7 +223,7 @@ private:
             busy_ = false;
             return;
         }
-        search_ = basic_rate_search<L, lower_end_value::reused>{};
+        search_ = rate_search<L>{};
         size_ = undiscounted_size(block_->period.initial_investment, *block_->sale_proceeds,
                                   block_->cash_flows, years_);
     }
@@ -233,7 +234,7 @@ private:
     bool busy_ = true;
     trial_block<L> storage_;
     trial_block<L>* block_ = &storage_;  // this block's, or one swapped in from the feed
-    basic_rate_search<L, lower_end_value::reused> search_;
+    rate_search<L> search_;
     L size_{};  // the block's undiscounted magnitudes, for the estimates' bound
 };
 
@@ -288,12 +289,23 @@ void projected_trials_sse2(const trial_setup& t) { run_projected_trials<two_lane
 void run_projected_trials_in(const trial_setup& t, vector_width width)
 {
 #if defined(__x86_64__)
-    if (width == vector_width::widest && processor_has_avx2()) return projected_trials_avx2(t);
+    if (width != vector_width::sse2 && processor_runs(vector_width::avx2))
+        return projected_trials_avx2(t);
+#else
+    (void)width;
 #endif
     projected_trials_sse2(t);
 }
 
 }  // namespace
+
+bool processor_runs(vector_width width)
+{
+    switch (width) {
+    case vector_width::avx2: return processor_has_avx2();
+    default: return true;
+    }
+}
 
 void run_trials(const scenario_record& master, const propsim_scenario& settings,
                 double* trial_results, generator_state& generator, const trace_sink& trace,

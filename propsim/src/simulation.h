@@ -19,10 +19,14 @@ enum measure_kind : int {
     NET_AFTER_TAX = 5,
 };
 
-// The vectors the trial loop runs on: the widest the processor has, or those
-// of the baseline instruction set that every x86-64 processor has. Both give
-// the same bits (the tests compare them); the choice is for tests only.
-enum class vector_width { widest, baseline };
+// The vectors the trial loop runs on: the widest the processor has, or one
+// width forced, which the tests do to compare them (every width gives the
+// same bits). A forced width the processor lacks runs as sse2, the baseline
+// of every x86-64 processor.
+enum class vector_width { widest, sse2, avx2 };
+
+// True when the processor runs the trial loop in that width.
+bool processor_runs(vector_width width);
 
 // Runs TRIAL_COUNT trials: each shocks the master by its draws (and traces
 // them), projects the holding period and stores its value by the measure into

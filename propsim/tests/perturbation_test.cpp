@@ -1,4 +1,5 @@
 #include "perturbation.h"
+#include "reference/perturbation.h"
 
 #include <gtest/gtest.h>
 
@@ -94,7 +95,7 @@ TEST(PerturbScenario, ScalesTheFourInputsByTheFirstDraws)
     generator_state g;
     seed_generator(g, 1);
     captured_trace trace;
-    perturb_scenario(r, 0.1, 0.3, 0.2, 0.4, g, trace.sink());
+    reference::perturb_scenario(r, 0.1, 0.3, 0.2, 0.4, g, trace.sink());
 
     const double income = 0.2 * -2.878 + 1.0;
     const double loss = 0.4 * 0.159 + 1.0;
@@ -132,7 +133,7 @@ TEST(PerturbScenario, ZeroVolatilitiesLeaveTheRecordAndStillTrace)
     scenario_record r = before;
     generator_state g;
     captured_trace trace;
-    perturb_scenario(r, 0.0, 0.0, 0.0, 0.0, g, trace.sink());
+    reference::perturb_scenario(r, 0.0, 0.0, 0.0, 0.0, g, trace.sink());
     EXPECT_EQ(std::memcmp(&r, &before, sizeof r), 0);
     EXPECT_EQ(trace.text, "Purchase Price = 100\nRandom Number (4) = 807\nCume PDF (4) = 0.871\n");
 }
@@ -143,8 +144,8 @@ TEST(PerturbScenario, DisabledTraceWritesNothingButDrawsAlike)
     scenario_record b = a;
     generator_state ga, gb;
     captured_trace trace;
-    perturb_scenario(a, 0.1, 0.1, 0.1, 0.1, ga, trace.sink());
-    perturb_scenario(b, 0.1, 0.1, 0.1, 0.1, gb, trace_sink{});
+    reference::perturb_scenario(a, 0.1, 0.1, 0.1, 0.1, ga, trace.sink());
+    reference::perturb_scenario(b, 0.1, 0.1, 0.1, 0.1, gb, trace_sink{});
     EXPECT_EQ(std::memcmp(&a, &b, sizeof a), 0);
     EXPECT_EQ(ga.value, gb.value);
 }

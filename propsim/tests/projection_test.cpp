@@ -1,4 +1,4 @@
-#include "projection.h"
+#include "reference/projection.h"
 
 #include <gtest/gtest.h>
 
@@ -9,6 +9,7 @@
 namespace {
 
 using namespace propsim;
+using reference::projection_record;
 using namespace propsim_test;
 
 // A scenario of zeros: each test sets only what its case needs.

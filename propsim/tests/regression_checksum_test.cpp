@@ -15,6 +15,7 @@
 
 #include "library_host.h"
 #include "propsim.h"
+#include "reference/valuation.h"
 #include "simulation.h"
 #include "statistics.h"
 #include "test_support.h"
@@ -246,11 +247,11 @@ TEST(RegressionChecksum, SeededRunsKeepEveryBitWithAndWithoutTrace)
             << std::hex << "outputs 0x" << outputs_checksum(traced);
         EXPECT_EQ(trace.hash.state, c.trace) << std::hex << "trace 0x" << trace.hash.state;
 
-        for (const vector_width width : {vector_width::widest, vector_width::baseline}) {
+        for (const vector_width width : {vector_width::widest, vector_width::sse2}) {
             outputs quiet = fresh_outputs(c);
             generator_state h;
             run_simulation(e.inputs(), quiet.buffers(), c.seed, h, trace_sink{}, width);
-            EXPECT_TRUE(quiet == traced) << (width == vector_width::widest ? "widest" : "baseline");
+            EXPECT_TRUE(quiet == traced) << (width == vector_width::widest ? "widest" : "sse2");
         }
     }
 }
@@ -317,8 +318,8 @@ TEST(RegressionChecksum, PresentValueEstimateStaysWithinItsBound)
         const value_estimate<double> estimate =
             estimate_present_value_at(rate, outlay, sale, flows.data(), years,
                                       undiscounted_size(outlay, sale, flows.data(), years));
-        ASSERT_EQ(bits_of(exact), bits_of(net_present_value(outlay, filled(sale).data(),
-                                                            flows.data(), rate, years)));
+        ASSERT_EQ(bits_of(exact), bits_of(reference::net_present_value(outlay, filled(sale).data(),
+                                                                       flows.data(), rate, years)));
         worst = std::max(worst, std::fabs(exact - estimate.value) / estimate.error);
     }
     EXPECT_LT(worst, 0.25);

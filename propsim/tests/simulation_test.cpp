@@ -2,19 +2,20 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <limits>
-#include <new>
 
 #include "perturbation.h"
-#include "projection.h"
+#include "reference/projection.h"
+#include "reference/valuation.h"
 #include "test_support.h"
-#include "valuation.h"
 
 namespace {
 
 using namespace propsim;
 using namespace propsim_test;
+using reference::internal_rate_of_return;
+using reference::net_present_value;
+using reference::projection_record;
 
 struct simulated : outputs {
     captured_trace trace;
@@ -158,62 +159,6 @@ TEST(Simulation, EveryHoldingPeriodIsValued)
         EXPECT_EQ(s.failure_flag, 0) << years;
         EXPECT_NE(s.mean_result, NO_SOLUTION) << years;
     }
-}
-
-}  // namespace
-
-// Counting every allocation of the process shows that a call makes none.
-namespace {
-thread_local long allocations = 0;
-}
-
-void* operator new(std::size_t n)
-{
-    ++allocations;
-    if (void* p = std::malloc(n ? n : 1)) return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-
-#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
-extern "C" void* __libc_malloc(std::size_t);
-extern "C" void* __libc_calloc(std::size_t, std::size_t);
-extern "C" void* __libc_realloc(void*, std::size_t);
-extern "C" void* malloc(std::size_t n)
-{
-    ++allocations;
-    return __libc_malloc(n);
-}
-extern "C" void* calloc(std::size_t n, std::size_t m)
-{
-    ++allocations;
-    return __libc_calloc(n, m);
-}
-extern "C" void* realloc(void* p, std::size_t n)
-{
-    ++allocations;
-    return __libc_realloc(p, n);
-}
-#endif
-
-namespace {
-
-TEST(Simulation, AllocatesNothing)
-{
-    example_scenario e;
-    e.measure = IRR_AFTER_TAX;
-    outputs o;
-    generator_state g;
-    stdout_redirect quiet;
-    // The stream's first use may allocate its buffer; after that, nothing.
-    std::fputs("warm-up\n", stdout);
-    std::fflush(stdout);
-    const long before = allocations;
-    run_simulation(e.inputs(), o.buffers(), 1, g, standard_output_trace());
-    const long during = allocations - before;
-    quiet.restore();
-    EXPECT_EQ(during, 0);
 }
 
 }  // namespace

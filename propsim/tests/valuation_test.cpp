@@ -1,4 +1,4 @@
-#include "valuation.h"
+#include "reference/valuation.h"
 
 #include <gtest/gtest.h>
 
@@ -10,6 +10,7 @@
 namespace {
 
 using namespace propsim;
+using namespace propsim::reference;
 using namespace propsim_test;
 
 TEST(DiscountFactor, IsFormedByRepeatedSquaring)

@@ -1,0 +1,215 @@
+// The internal rate of return of several trials at once, one per lane: the
+// rate at which the present value is zero, found by widening [FIRST_LOW_RATE,
+// FIRST_HIGH_RATE] until the value changes sign, then halving towards the
+// root. The searches go side by side in step: rate() names the rate each
+// lane's search needs the value of next, and accept() hands the values back.
+// The result is the last midpoint evaluated, or NO_SOLUTION when the value
+// has the same sign at both ends once widened.
+//
+// Each lane holds its phase, which says what the value handed to accept()
+// is. A lane changes phase only in one of the small functions below, each
+// applied to the lanes in one phase; every other lane passes through them
+// unchanged (pick), so lanes in different phases take the same instructions,
+// and a lane that has finished keeps its result whatever it is handed.
+#pragma once
+
+#include <cstdint>
+#include <type_traits>
+
+#include "lanes.h"
+#include "valuation.h"
+
+namespace propsim {
+
+enum search_phase : std::int64_t {
+    FIRST_LOWER,    // the value at FIRST_LOW_RATE
+    FIRST_UPPER,    // the value at FIRST_HIGH_RATE
+    WIDENED_LOWER,  // the value at a lower end just moved outward
+    WIDENED_UPPER,  // the value at an upper end just moved outward
+    HALVING,        // the value at a midpoint
+    FINISHED,       // the result is known
+};
+
+// Masks are combined with & and | for one trial (bool) as for lanes: both
+// sides are plain comparisons, computed either way.
+#if defined(__clang__)
+#pragma clang diagnostic push
+#pragma clang diagnostic ignored "-Wbitwise-instead-of-logical"
+#endif
+
+template <class T>
+class rate_search {
+public:
+    using mask = mask_of<T>;
+
+    // The rate to evaluate next; the first request is FIRST_LOW_RATE.
+    PROPSIM_INLINE T rate() const { return rate_; }
+    PROPSIM_INLINE mask done() const { return in(FINISHED); }
+    // The search's answer once done: a rate between LOWEST_RATE and
+    // HIGHEST_RATE, or NO_SOLUTION.
+    PROPSIM_INLINE T result() const { return result_; }
+
+    // The values at the rates requested, one per lane: the midpoints first,
+    // then the ends, so that no lane moves on twice in one round.
+    PROPSIM_INLINE void accept(T value)
+    {
+        accept_midpoint(value);
+        accept_widened_end(value);
+        accept_first_lower(value);
+    }
+
+    // True when every lane is halving or finished: accept_midpoint() serves.
+    PROPSIM_INLINE bool midpoints_only() const { return all_lanes(in(HALVING) | in(FINISHED)); }
+
+    // The value at a midpoint: the start moves to the midpoint when the value
+    // is not above zero; the search ends on a small value or a small step,
+    // else halves the step and asks for the next midpoint.
+    PROPSIM_INLINE void accept_midpoint(T value)
+    {
+        const T zero = splat<T>(0.0);
+        const mask halving = in(HALVING);
+        const T mid = rate_;
+        start_ = pick(halving & (value <= zero), mid, start_);
+        const mask converged = halving & ((magnitude(value) < splat<T>(TOLERANCE)) |
+                                          (magnitude(step_) < splat<T>(TOLERANCE)));
+        steps_ = steps_ + pick(halving, splat<T>(1.0), zero);
+        const mask exhausted = halving & is_not(converged) & (steps_ == splat<T>(MAX_HALVINGS));
+        const mask halves = halving & is_not(converged) & is_not(exhausted);
+        step_ = pick(halves, step_ * 0.5, step_);
+        rate_ = pick(halves, start_ + step_, rate_);
+        finish(converged, mid);
+        finish(exhausted, splat<T>(NO_SOLUTION));
+    }
+
+    // The lanes for which accept() would do the same with any value within
+    // `error` of `estimate` as with the exact one: those that have finished,
+    // and those halving whose value is clear of zero and of TOLERANCE by more
+    // than the error (a midpoint's value decides nothing else). A search
+    // elsewhere stores the value, and needs it exactly.
+    PROPSIM_INLINE mask settled_by(value_estimate<T> estimate) const
+    {
+        const T v = estimate.value;
+        const T size = magnitude(v);
+        // Margins a little wider than the error, so that rounding in forming
+        // them cannot matter.
+        const T near_zero = estimate.error + 1e-300;
+        const T near_tolerance = estimate.error + TOLERANCE * 0x1p-40;
+        const mask sign_clear = (v < -near_zero) | (v > near_zero);
+        const mask size_clear = (size < splat<T>(TOLERANCE) - near_tolerance) |
+                                (size > splat<T>(TOLERANCE) + near_tolerance);
+        return in(FINISHED) | (in(HALVING)&sign_clear & size_clear);
+    }
+
+private:
+    // A phase per lane: 64-bit integers for lanes, one for a single trial.
+    using phases = std::conditional_t<lane_vector<T>, mask, std::int64_t>;
+
+    PROPSIM_INLINE static phases all_in(search_phase p)
+    {
+        if constexpr (lane_vector<T>) {
+            return phases{} + static_cast<std::int64_t>(p);
+        } else {
+            return p;
+        }
+    }
+
+    PROPSIM_INLINE mask in(search_phase p) const { return phase_ == all_in(p); }
+
+    PROPSIM_INLINE void enter(mask lanes, search_phase p)
+    {
+        if constexpr (lane_vector<T>) {
+            phase_ = (lanes & all_in(p)) | (~lanes & phase_);
+        } else {
+            if (lanes) phase_ = p;
+        }
+    }
+
+    PROPSIM_INLINE static T clamp(T rate)
+    {
+        return pick(rate < splat<T>(LOWEST_RATE), splat<T>(LOWEST_RATE),
+                    pick(rate > splat<T>(HIGHEST_RATE), splat<T>(HIGHEST_RATE), rate));
+    }
+
+    // The value at FIRST_LOW_RATE: the one at FIRST_HIGH_RATE is asked next.
+    PROPSIM_INLINE void accept_first_lower(T value)
+    {
+        const mask lanes = in(FIRST_LOWER);
+        lower_value_ = pick(lanes, value, lower_value_);
+        rate_ = pick(lanes, upper_, rate_);
+        enter(lanes, FIRST_UPPER);
+    }
+
+    // The value at an end just asked for: with both ends known, another
+    // widening step unless the ends differ in sign or every step has been
+    // taken; else no solution when the ends have the same sign, and the
+    // halving otherwise (a product of zero or NaN included).
+    PROPSIM_INLINE void accept_widened_end(T value)
+    {
+        const T zero = splat<T>(0.0);
+        const mask at_upper = in(FIRST_UPPER) | in(WIDENED_UPPER);
+        const mask at_lower = in(WIDENED_LOWER);
+        upper_value_ = pick(at_upper, value, upper_value_);
+        lower_value_ = pick(at_lower, value, lower_value_);
+        const mask widening = at_upper | at_lower;
+        const T product = lower_value_ * upper_value_;
+        const mask widens = widening & (steps_ < splat<T>(MAX_EXPANSIONS)) & is_not(product < zero);
+        move_an_end(widens);
+        const mask stopped = widening & is_not(widens);
+        const mask same_sign = product > zero;
+        finish(stopped & same_sign, splat<T>(NO_SOLUTION));
+        start_halving(stopped & is_not(same_sign));
+    }
+
+    // The end whose value lies nearer zero (ties: the upper one) moves
+    // outward by EXPANSION_FACTOR widths, clamped to the searched range, and
+    // its value is asked next.
+    PROPSIM_INLINE void move_an_end(mask lanes)
+    {
+        const mask lower_moves = lanes & (magnitude(upper_value_) > magnitude(lower_value_));
+        const mask upper_moves = lanes & is_not(lower_moves);
+        lower_ = pick(lower_moves, clamp(lower_ + EXPANSION_FACTOR * (lower_ - upper_)), lower_);
+        upper_ = pick(upper_moves, clamp(upper_ + EXPANSION_FACTOR * (upper_ - lower_)), upper_);
+        steps_ = steps_ + pick(lanes, splat<T>(1.0), splat<T>(0.0));
+        rate_ = pick(lower_moves, lower_, pick(upper_moves, upper_, rate_));
+        enter(lower_moves, WIDENED_LOWER);
+        enter(upper_moves, WIDENED_UPPER);
+    }
+
+    // The halving starts at the lower end when the value there is below zero,
+    // else at the upper end; the step points to the other end, and the first
+    // midpoint lies half a step from the start. The value at the lower end is
+    // the one held for that same rate: a valuation is a pure function, so
+    // asking for it again would give the same bits.
+    PROPSIM_INLINE void start_halving(mask lanes)
+    {
+        const mask from_lower = lower_value_ < splat<T>(0.0);
+        start_ = pick(lanes, pick(from_lower, lower_, upper_), start_);
+        step_ = pick(lanes, pick(from_lower, upper_ - lower_, lower_ - upper_) * 0.5, step_);
+        steps_ = pick(lanes, splat<T>(0.0), steps_);
+        rate_ = pick(lanes, start_ + step_, rate_);
+        enter(lanes, HALVING);
+    }
+
+    PROPSIM_INLINE void finish(mask lanes, T result)
+    {
+        result_ = pick(lanes, result, result_);
+        enter(lanes, FINISHED);
+    }
+
+    phases phase_ = all_in(FIRST_LOWER);
+    T lower_ = splat<T>(FIRST_LOW_RATE);
+    T upper_ = splat<T>(FIRST_HIGH_RATE);
+    T lower_value_ = splat<T>(0.0);
+    T upper_value_ = splat<T>(0.0);
+    T steps_ = splat<T>(0.0);  // widening steps, then halving steps, taken so far
+    T start_ = splat<T>(0.0);
+    T step_ = splat<T>(0.0);
+    T rate_ = splat<T>(FIRST_LOW_RATE);
+    T result_ = splat<T>(NO_SOLUTION);
+};
+
+#if defined(__clang__)
+#pragma clang diagnostic pop
+#endif
+
+}  // namespace propsim
