@@ -11,9 +11,15 @@
 #include <utility>
 
 // Lanes wider than the baseline instruction set would be passed in memory
-// rather than in registers by a call that is not inlined; every function over
-// lanes is inlined (PROPSIM_INLINE), so no call passes them at all.
-#pragma GCC diagnostic ignored "-Wpsabi"
+// rather than in registers by a call that is not inlined, and the compiler
+// warns of that change of calling convention. Every function over lanes is
+// inlined (PROPSIM_INLINE), so no call passes them at all: the code over
+// lanes stands between these two, which silence that warning there alone.
+#define PROPSIM_LANES_BEGIN \
+    _Pragma("GCC diagnostic push") _Pragma("GCC diagnostic ignored \"-Wpsabi\"")
+#define PROPSIM_LANES_END _Pragma("GCC diagnostic pop")
+
+PROPSIM_LANES_BEGIN
 
 // Inlined into its caller always, so that a caller compiled for a wider
 // instruction set (see simulation.cpp) carries the lanes in its own registers.
@@ -70,7 +76,7 @@ PROPSIM_INLINE M is_not(M m)
 }
 
 // `condition ? if_true : if_false`, lane by lane. Both values are computed
-// beforehand; neither has a side effect, so this is the branch of the rule.
+// beforehand; neither has a side effect, so this is the branch as written.
 PROPSIM_INLINE double pick(bool condition, double if_true, double if_false)
 {
     return condition ? if_true : if_false;
@@ -119,3 +125,5 @@ PROPSIM_INLINE bool all_lanes(const M& m)
 }
 
 }  // namespace propsim
+
+PROPSIM_LANES_END

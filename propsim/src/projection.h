@@ -11,6 +11,8 @@
 #include "lanes.h"
 #include "scenario.h"
 
+PROPSIM_LANES_BEGIN
+
 namespace propsim {
 
 // A trial's shocks, applied where the shocked inputs are read: its
@@ -26,7 +28,9 @@ struct shock_factors {
     T price;
 };
 
-// Holding the property through one year: steps 1 to 10.
+// Holding the property through one year: its income, the reserve account,
+// the taxable amount with the loss carried forward, the income tax and the
+// cash flows.
 template <class T>
 struct held_year {
     T effective_income;
@@ -41,7 +45,8 @@ struct held_year {
     T before_tax_cash_flow;
 };
 
-// Selling it at the end of that year: steps 11 to 15.
+// Selling it at the end of that year: the selling cost and basis, the gain,
+// the tax on it and the proceeds.
 template <class T>
 struct year_end_sale {
     T selling_cost;
@@ -197,8 +202,8 @@ PROPSIM_INLINE void compute_sale_proceeds(year_end_sale<T>& e, const scenario_re
     e.after_tax_proceeds = e.before_tax_proceeds - e.sale_tax + e.sale_tax_saving;
 }
 
-// Year i, from the reserve balance at its start and the loss carried into it:
-// steps 1 to 10.
+// Year i held, from the reserve balance at its start and the loss carried
+// into it.
 template <class T>
 PROPSIM_INLINE held_year<T> hold_year(const scenario_record& s, const shock_factors<T>& f, int i,
                                       T start_balance, T carried_loss)
@@ -215,7 +220,7 @@ PROPSIM_INLINE held_year<T> hold_year(const scenario_record& s, const shock_fact
     return y;
 }
 
-// A sale at the end of year i, after hold_year of the same year: steps 11 to 15.
+// A sale at the end of year i, after hold_year of the same year.
 template <class T>
 PROPSIM_INLINE year_end_sale<T> sell_at_year_end(const scenario_record& s,
                                                  const shock_factors<T>& f, int i,
@@ -278,3 +283,5 @@ PROPSIM_INLINE void project_holding_periods(const scenario_record& master,
 }
 
 }  // namespace propsim
+
+PROPSIM_LANES_END

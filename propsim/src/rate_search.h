@@ -19,6 +19,8 @@
 #include "lanes.h"
 #include "valuation.h"
 
+PROPSIM_LANES_BEGIN
+
 namespace propsim {
 
 enum search_phase : std::int64_t {
@@ -213,3 +215,5 @@ private:
 #endif
 
 }  // namespace propsim
+
+PROPSIM_LANES_END

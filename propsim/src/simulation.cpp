@@ -9,6 +9,11 @@
 #include "rate_search.h"
 #include "valuation.h"
 
+// All of this file is code over lanes (see PROPSIM_LANES_BEGIN). The compiler
+// reports the change of calling convention at the end of the file, so the
+// warning stays silenced to there rather than being popped.
+#pragma GCC diagnostic ignored "-Wpsabi"
+
 namespace propsim {
 
 namespace {

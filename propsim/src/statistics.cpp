@@ -9,7 +9,12 @@ namespace propsim {
 
 namespace {
 
-inline constexpr double SHARE_PER_TRIAL = 0.0001;  // one trial's share of all 10,000
+// One trial's share of all of them, counted into its bin.
+inline constexpr double SHARE_PER_TRIAL = 1.0 / TRIAL_COUNT;
+// Percentile k (from 0) is the sorted result at PERCENTILE_SPACING x (k + 1):
+// the percentiles divide the trials into PERCENTILE_COUNT + 1 equal parts.
+inline constexpr int PERCENTILE_SPACING = TRIAL_COUNT / (PERCENTILE_COUNT + 1);
+static_assert(TRIAL_COUNT % (PERCENTILE_COUNT + 1) == 0, "the percentiles fall on whole trials");
 inline constexpr double FIRST_MAXIMUM = -1e10;
 inline constexpr double FIRST_MINIMUM = 1e10;
 inline constexpr double LAST_EDGE_LIFT = 0.01;
@@ -172,7 +177,8 @@ void summarise_results(const outcome_buffers& out)
 
     *out.mean_result =
         failures == TRIAL_COUNT ? NO_SOLUTION : canonical_nan(sum / (TRIAL_COUNT - failures));
-    for (int k = 0; k < PERCENTILE_COUNT; ++k) out.percentiles[k] = results[100 * (k + 1)];
+    for (int k = 0; k < PERCENTILE_COUNT; ++k)
+        out.percentiles[k] = results[PERCENTILE_SPACING * (k + 1)];
     *out.failure_flag = failures >= FAILURE_LIMIT ? 1 : 0;
 }
 

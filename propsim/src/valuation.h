@@ -7,6 +7,8 @@
 #include "lanes.h"
 #include "scenario.h"
 
+PROPSIM_LANES_BEGIN
+
 namespace propsim {
 
 // The value of a trial whose measure has no answer; recognised by equality.
@@ -150,3 +152,5 @@ PROPSIM_INLINE value_estimate<T> estimate_present_value_at(T rate, T outlay, T s
 }
 
 }  // namespace propsim
+
+PROPSIM_LANES_END

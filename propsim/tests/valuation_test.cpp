@@ -83,7 +83,7 @@ struct irr_case {
 
 class InternalRateOfReturn : public testing::TestWithParam<irr_case> {};
 
-TEST_P(InternalRateOfReturn, EndsAsTheRulesSay)
+TEST_P(InternalRateOfReturn, EndsAfterTheExpectedEvaluations)
 {
     const irr_case& c = GetParam();
     const series flows = filled(c.flow);
