@@ -226,6 +226,44 @@ PROPSIM_API int propsim_simulate(const propsim_scenario* scenario, const propsim
                                  uint32_t seed, propsim_trace_mode trace_mode,
                                  propsim_trace_callback callback, void* context);
 
+/*
+ * The projection of a scenario as it stands, without shocks: the base case
+ * that every trial shocks. Fields in the order of the projection; index i of
+ * each series stands for the end of year i+1. The sale fields of year i are
+ * those of a sale at the end of that year.
+ */
+typedef struct propsim_projection {
+    double effective_income[PROPSIM_YEAR_COUNT];     /* gross income less income_loss */
+    double reserve_end[PROPSIM_YEAR_COUNT];          /* reserve balance at the year's end */
+    double reserve_interest[PROPSIM_YEAR_COUNT];     /* on the balance at the year's start */
+    double reserve_change[PROPSIM_YEAR_COUNT];       /* negative: drawn into the year's cash */
+    double cash_before_reserve[PROPSIM_YEAR_COUNT];  /* the year's cash before the reserve */
+    double before_tax_cash_flow[PROPSIM_YEAR_COUNT]; /* cash to the investor before tax */
+    double taxable_income[PROPSIM_YEAR_COUNT];       /* after the loss carried forward */
+    double suspended_loss[PROPSIM_YEAR_COUNT];       /* loss carried out of the year (<= 0) */
+    double income_tax[PROPSIM_YEAR_COUNT];           /* tax on taxable_income */
+    double after_tax_cash_flow[PROPSIM_YEAR_COUNT];  /* cash to the investor after tax */
+    double initial_investment;                       /* equity paid in at the start */
+    double adjusted_basis[PROPSIM_YEAR_COUNT];       /* basis at a sale, selling cost included */
+    double sale_gain[PROPSIM_YEAR_COUNT];            /* gain on a sale at the year's end */
+    double sale_tax_saving[PROPSIM_YEAR_COUNT];      /* unamortised cost and carried loss */
+    double sale_tax[PROPSIM_YEAR_COUNT];             /* tax on such a sale */
+    double before_tax_proceeds[PROPSIM_YEAR_COUNT];  /* cash from such a sale before tax */
+    double after_tax_proceeds[PROPSIM_YEAR_COUNT];   /* cash from such a sale after tax */
+    double selling_cost[PROPSIM_YEAR_COUNT];         /* cost of such a sale */
+} propsim_projection;
+
+/*
+ * propsim_project: fills `projection` with the scenario's projection over all
+ * thirty years, unshocked: the same formulas, and the same bits, as a trial
+ * of propsim_simulate whose shock factors are all 1 (all four volatilities
+ * 0). holding_years, the volatilities and measure are not read.
+ *
+ * @return PROPSIM_OK, or PROPSIM_ERROR_NULL_POINTER (a struct or series
+ *         pointer is null) when nothing was written.
+ */
+PROPSIM_API int propsim_project(const propsim_scenario* scenario, propsim_projection* projection);
+
 /* The seed tester2 takes when called now: the calendar time in whole seconds
  * since 1970-01-01 UTC, its low 32 bits. */
 PROPSIM_API uint32_t propsim_clock_seed(void);

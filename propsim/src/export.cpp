@@ -4,6 +4,7 @@
 
 #include <ctime>
 
+#include "base_case.h"
 #include "scenario.h"
 #include "sigpipe_guard.h"
 #include "simulation.h"
@@ -126,6 +127,17 @@ extern "C" PROPSIM_API int propsim_simulate(const propsim_scenario* scenario,
     }
     }
     return PROPSIM_ERROR_TRACE_MODE;
+}
+
+extern "C" PROPSIM_API int propsim_project(const propsim_scenario* scenario,
+                                           propsim_projection* projection)
+{
+    if (scenario == nullptr || projection == nullptr || !has_all_series(*scenario))
+        return PROPSIM_ERROR_NULL_POINTER;
+    scenario_record master;
+    build_scenario(master, *scenario);
+    project_base_case(master, *projection);
+    return PROPSIM_OK;
 }
 
 extern "C" PROPSIM_API std::uint32_t propsim_clock_seed(void)

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "base_case.h"
+#include "reference/projection.h"
 #include "reference/simulation.h"
 #include "simulation.h"
 #include "test_support.h"
@@ -160,6 +162,47 @@ TEST_P(Differential, EveryWidthGivesTheReferenceBitsAndTrace)
             }
         }
     }
+}
+
+// The base case without shocks against the plain projection: every field.
+TEST_P(Differential, BaseCaseGivesTheReferenceProjection)
+{
+    example_scenario e;
+    GetParam().tweak(e);
+    scenario_record master;
+    build_scenario(master, e.inputs());
+    propsim_projection shipped;
+    project_base_case(master, shipped);
+    reference::projection_record expected;
+    expected.project_years(master);
+
+    EXPECT_EQ(bits_of(shipped.initial_investment), bits_of(expected.initial_investment));
+    const struct {
+        const char* name;
+        const double* shipped;
+        const series& expected;
+    } fields[] = {
+        {"effective_income", shipped.effective_income, expected.effective_income},
+        {"reserve_end", shipped.reserve_end, expected.reserve_end},
+        {"reserve_interest", shipped.reserve_interest, expected.reserve_interest},
+        {"reserve_change", shipped.reserve_change, expected.reserve_change},
+        {"cash_before_reserve", shipped.cash_before_reserve, expected.cash_before_reserve},
+        {"before_tax_cash_flow", shipped.before_tax_cash_flow, expected.before_tax_cash_flow},
+        {"taxable_income", shipped.taxable_income, expected.taxable_income},
+        {"suspended_loss", shipped.suspended_loss, expected.suspended_loss},
+        {"income_tax", shipped.income_tax, expected.income_tax},
+        {"after_tax_cash_flow", shipped.after_tax_cash_flow, expected.after_tax_cash_flow},
+        {"adjusted_basis", shipped.adjusted_basis, expected.adjusted_basis},
+        {"sale_gain", shipped.sale_gain, expected.sale_gain},
+        {"sale_tax_saving", shipped.sale_tax_saving, expected.sale_tax_saving},
+        {"sale_tax", shipped.sale_tax, expected.sale_tax},
+        {"before_tax_proceeds", shipped.before_tax_proceeds, expected.before_tax_proceeds},
+        {"after_tax_proceeds", shipped.after_tax_proceeds, expected.after_tax_proceeds},
+        {"selling_cost", shipped.selling_cost, expected.selling_cost},
+    };
+    for (const auto& f : fields)
+        for (int i = 0; i < YEAR_COUNT; ++i)
+            ASSERT_EQ(bits_of(f.shipped[i]), bits_of(f.expected[i])) << f.name << "[" << i << "]";
 }
 
 INSTANTIATE_TEST_SUITE_P(Inputs, Differential, testing::ValuesIn(input_cases),

@@ -2,8 +2,8 @@
 
 #include <ostream>
 
+#include "command_outputs.h"
 #include "exit_status.h"
-#include "file_io.h"
 #include "json_report.h"
 #include "number_format.h"
 #include "scenario_fields.h"
@@ -56,21 +56,13 @@ int expand_command(const std::string& file, const std::string& output, std::ostr
         err << "propsim: " << *message << "\n";
         return exit_bad_input;
     }
-    const std::string text = expanded_scenario_text(std::get<scenario_input>(loaded));
-    if (output.empty() || output == "-") {
-        out << text;
-        out.flush();
-        return out ? exit_ok : exit_failed;
-    }
-    if (const auto problem = output_folder_problem(output)) {
+    const std::vector<requested_output> outputs{{"-o", output.empty() ? "-" : output}};
+    if (const auto problem = output_request_problem(outputs)) {
         err << "propsim: " << *problem << "\n";
         return exit_bad_input;
     }
-    if (const auto problem = write_files_atomically({{output, text}})) {
-        err << "propsim: " << *problem << "\n";
-        return exit_failed;
-    }
-    return exit_ok;
+    return write_command_outputs(
+        outputs, {expanded_scenario_text(std::get<scenario_input>(loaded))}, "", out, err);
 }
 
 }  // namespace propsim_tools

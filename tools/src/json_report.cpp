@@ -3,19 +3,14 @@
 #include <cmath>
 
 #include "financing_json.h"
+#include "json_values.h"
 #include "overloaded.h"
 #include "scenario_fields.h"
 
 namespace propsim_tools {
 namespace {
 
-using nlohmann::json;
-
-json number_or_null(std::optional<double> value)
-{
-    if (!value || !std::isfinite(*value)) return nullptr;
-    return *value;
-}
+using json = nlohmann::ordered_json;  // keys in the order written
 
 json run_json(const scenario_run& run)
 {

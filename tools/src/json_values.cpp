@@ -39,6 +39,12 @@ int whole_number_value(const nlohmann::json& value, std::string_view path, int l
     return static_cast<int>(number);
 }
 
+nlohmann::ordered_json number_or_null(std::optional<double> value)
+{
+    if (!value || !std::isfinite(*value)) return nullptr;
+    return *value;
+}
+
 std::string text_value(const nlohmann::json& value, std::string_view path)
 {
     if (!value.is_string())

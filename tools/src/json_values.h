@@ -3,6 +3,7 @@
 #pragma once
 
 #include <limits>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -26,6 +27,10 @@ double number_value(const nlohmann::json& value, std::string_view path);
 int whole_number_value(const nlohmann::json& value, std::string_view path,
                        int lowest = std::numeric_limits<int>::min(),
                        int highest = std::numeric_limits<int>::max());
+
+// A number, or null for none and for a value that is not finite (which JSON
+// cannot hold).
+nlohmann::ordered_json number_or_null(std::optional<double> value);
 
 // The value as a string; throws content_error otherwise.
 std::string text_value(const nlohmann::json& value, std::string_view path);

@@ -5,6 +5,7 @@
 #include <CLI/CLI.hpp>
 
 #include "expand_command.h"
+#include "proforma_command.h"
 #include "propsim.h"
 #include "run_command.h"
 
@@ -60,12 +61,24 @@ int main(int argc, char** argv)
     expand->add_option("-o,--output", expand_output,
                        "Write it to this file rather than standard output (- for standard output)");
 
+    proforma_options proforma_settings;
+    CLI::App* proforma = app.add_subcommand(
+        "proforma", "Print the base case without shocks year by year, and its NPV and IRR.");
+    proforma->add_option("scenario", proforma_settings.scenario_file, "Scenario file (JSON)")
+        ->required();
+    proforma->add_option("--json", proforma_settings.json_path,
+                         "Write every series of all 30 years to this JSON file (- for standard "
+                         "output)");
+    proforma->add_option("--csv", proforma_settings.csv_path,
+                         "Write them to this CSV file, a row per year (- for standard output)");
+
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
         const int status = app.exit(e);
         return status == 0 ? 0 : exit_bad_input;
     }
+    if (*proforma) return proforma_command(proforma_settings, std::cout, std::cerr);
     if (*expand) return expand_command(expand_file, expand_output, std::cout, std::cerr);
     if (*seed_option) options.seed = static_cast<std::uint32_t>(seed);
     if (*years_option) options.holding_years = holding_years;

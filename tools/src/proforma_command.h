@@ -1,0 +1,18 @@
+// `propsim proforma`: the base case of one scenario file, year by year.
+#pragma once
+
+#include <iosfwd>
+#include <string>
+
+namespace propsim_tools {
+
+struct proforma_options {
+    std::string scenario_file;
+    std::string json_path, csv_path;  // empty: not written; "-": standard output
+};
+
+// Prints the pro forma on `out` (on `err` when an output takes standard
+// output) and messages on `err`. Returns the exit status.
+int proforma_command(const proforma_options& options, std::ostream& out, std::ostream& err);
+
+}  // namespace propsim_tools
