@@ -129,29 +129,17 @@ inline simulation_input read_simulation_input(byte_reader& in)
                            : entry_kind::simulate_quiet;
     c.seed = in.next<std::uint32_t>();
 
+    // The scalars in the order of propsim_scenario's members, which is the
+    // order of tester2's parameters 11 to 32.
     propsim_scenario& s = c.scenario;
-    s.purchase_price = in.next_double();
-    s.reserve_rate = in.next_double();
-    s.initial_reserve = in.next_double();
-    s.draw_for_shortfall = in.next_int();
-    s.draw_for_capital = in.next_int();
-    s.taxable_floor = in.next_double();
-    s.income_tax_rate = in.next_double();
-    s.capital_gains_rate = in.next_double();
-    s.recapture_rate = in.next_double();
-    s.acquisition_cost = in.next_double();
-    s.selling_cost_rate = in.next_double();
-    s.financing_cost = in.next_double();
-    s.loan_amount = in.next_double();
-    s.discount_rate = in.next_double();
-    s.reserved_a = in.next_double();
-    s.reserved_b = in.next_double();
-    s.holding_years = in.next_int();
-    s.price_volatility = in.next_double();
-    s.value_volatility = in.next_double();
-    s.income_volatility = in.next_double();
-    s.loss_volatility = in.next_double();
-    s.measure = in.next_int();
+#define FUZZ_READ_number_(name) s.name = in.next_double();
+#define FUZZ_READ_whole_(name) s.name = in.next_int();
+#define FUZZ_READ_(name, kind, ...) FUZZ_READ_##kind##_(name)
+    PROPSIM_NUMBER_FIELDS(FUZZ_READ_)
+    PROPSIM_SETTING_FIELDS(FUZZ_READ_)
+#undef FUZZ_READ_
+#undef FUZZ_READ_number_
+#undef FUZZ_READ_whole_
 
     read_caller_results(in, c.caller_results);
 

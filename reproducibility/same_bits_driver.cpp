@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "propsim.h"
+#include "propsim_fields.h"
 #ifdef SAME_BITS_WITH_ZIPSTATS
 #include "zipstats.h"
 #endif
@@ -69,44 +70,44 @@ struct simulation_case {
     simulation_case(std::string case_name, std::uint32_t case_seed, int measure, int years)
         : name(std::move(case_name)), seed(case_seed)
     {
-        s.purchase_price = 950000.0;
-        s.reserve_rate = 0.02;
-        s.initial_reserve = 15000.0;
-        s.draw_for_shortfall = 1;
-        s.draw_for_capital = 1;
-        s.taxable_floor = 0.0;
-        s.income_tax_rate = 0.33;
-        s.capital_gains_rate = 0.2;
-        s.recapture_rate = 0.25;
-        s.acquisition_cost = 15000.0;
-        s.selling_cost_rate = 0.05;
-        s.financing_cost = 12000.0;
-        s.loan_amount = 700000.0;
-        s.discount_rate = 0.09;
-        s.holding_years = years;
-        s.price_volatility = 0.1;
-        s.value_volatility = 0.12;
-        s.income_volatility = 0.08;
-        s.loss_volatility = 0.15;
-        s.measure = measure;
+        // The series are pointed at by inputs().
+#define SAME_BITS_NO_SERIES_(name, ...) .name = nullptr,
+        // clang-format off
+        s = propsim_scenario{
+            PROPSIM_SERIES_FIELDS(SAME_BITS_NO_SERIES_)
+            .purchase_price = 950000.0,
+            .reserve_rate = 0.02,
+            .initial_reserve = 15000.0,
+            .draw_for_shortfall = 1,
+            .draw_for_capital = 1,
+            .taxable_floor = 0.0,
+            .income_tax_rate = 0.33,
+            .capital_gains_rate = 0.2,
+            .recapture_rate = 0.25,
+            .acquisition_cost = 15000.0,
+            .selling_cost_rate = 0.05,
+            .financing_cost = 12000.0,
+            .loan_amount = 700000.0,
+            .discount_rate = 0.09,
+            .reserved_a = 0.0,
+            .reserved_b = 0.0,
+            .holding_years = years,
+            .price_volatility = 0.1,
+            .value_volatility = 0.12,
+            .income_volatility = 0.08,
+            .loss_volatility = 0.15,
+            .measure = measure,
+        };
+        // clang-format on
+#undef SAME_BITS_NO_SERIES_
     }
 
     propsim_scenario inputs() const
     {
         propsim_scenario in = s;
-        in.gross_income = gross_income.data();
-        in.income_loss = income_loss.data();
-        in.market_value = market_value.data();
-        in.deductible_expense = deductible_expense.data();
-        in.cash_expense = cash_expense.data();
-        in.capital_addition = capital_addition.data();
-        in.interest_deduction = interest_deduction.data();
-        in.depreciation_deduction = depreciation_deduction.data();
-        in.amortization_deduction = amortization_deduction.data();
-        in.debt_balance = debt_balance.data();
-        in.basis_reduction_a = basis_reduction_a.data();
-        in.basis_reduction_b = basis_reduction_b.data();
-        in.sale_tax_adjustment = sale_tax_adjustment.data();
+#define SAME_BITS_SERIES_(name, ...) in.name = name.data();
+        PROPSIM_SERIES_FIELDS(SAME_BITS_SERIES_)
+#undef SAME_BITS_SERIES_
         return in;
     }
 };

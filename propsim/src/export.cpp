@@ -15,7 +15,6 @@ using namespace propsim;
 static_assert(PROPSIM_YEAR_COUNT == YEAR_COUNT && PROPSIM_TRIAL_COUNT == TRIAL_COUNT &&
               PROPSIM_BIN_COUNT == BIN_COUNT && PROPSIM_PERCENTILE_COUNT == PERCENTILE_COUNT);
 static_assert(PROPSIM_NO_SOLUTION == NO_SOLUTION);
-static_assert(PROPSIM_NPV_AFTER_TAX == NPV_AFTER_TAX && PROPSIM_NET_AFTER_TAX == NET_AFTER_TAX);
 
 namespace {
 
@@ -52,45 +51,16 @@ extern "C" PROPSIM_API double tester2(
     const double* basis_reduction_b, const double* sale_tax_adjustment, double* bin_centres,
     double* bin_shares, int* failure_flag, double* percentiles, double* mean_result)
 {
-    const propsim_scenario s{
-        gross_income,
-        income_loss,
-        market_value,
-        deductible_expense,
-        cash_expense,
-        capital_addition,
-        interest_deduction,
-        depreciation_deduction,
-        amortization_deduction,
-        debt_balance,
-        basis_reduction_a,
-        basis_reduction_b,
-        sale_tax_adjustment,
-        purchase_price,
-        reserve_rate,
-        initial_reserve,
-        draw_for_shortfall,
-        draw_for_capital,
-        taxable_floor,
-        income_tax_rate,
-        capital_gains_rate,
-        recapture_rate,
-        acquisition_cost,
-        selling_cost_rate,
-        financing_cost,
-        loan_amount,
-        discount_rate,
-        reserved_a,
-        reserved_b,
-        holding_years,
-        price_volatility,
-        value_volatility,
-        income_volatility,
-        loss_volatility,
-        measure,
-    };
-    const outcome_buffers out{trial_results, bin_centres, bin_shares,
-                              failure_flag,  percentiles, mean_result};
+    // The parameters bear the names of propsim_scenario's members.
+#define PROPSIM_DESIGNATE_(name, ...) .name = name,
+    const propsim_scenario s{PROPSIM_SCENARIO_FIELDS(PROPSIM_DESIGNATE_)};
+#undef PROPSIM_DESIGNATE_
+    const outcome_buffers out{.trial_results = trial_results,
+                              .bin_centres = bin_centres,
+                              .bin_shares = bin_shares,
+                              .failure_flag = failure_flag,
+                              .percentiles = percentiles,
+                              .mean_result = mean_result};
     if (!has_all_series(s) || !has_all_outputs(out)) return 0.0;
 
     const sigpipe_guard guard;

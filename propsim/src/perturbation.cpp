@@ -44,8 +44,7 @@ void write_draw_lines(const trace_sink& trace, const draw_lines& lines, int pric
 
 }  // namespace
 
-trial_shocks draw_shocks(generator_state& generator, double price_volatility,
-                         double value_volatility, double income_volatility, double loss_volatility)
+trial_shocks draw_shocks(generator_state& generator, const volatilities& scales)
 {
     const int income_index = draw_index(generator, TOP_QUANTILE_INDEX);
     const int loss_index = draw_index(generator, TOP_QUANTILE_INDEX);
@@ -53,10 +52,10 @@ trial_shocks draw_shocks(generator_state& generator, double price_volatility,
     const int price_index = draw_index(generator, TOP_QUANTILE_INDEX);
 
     trial_shocks shocks;
-    shocks.income = income_volatility * normal_quantiles[income_index] + 1.0;
-    shocks.loss = loss_volatility * normal_quantiles[loss_index] + 1.0;
-    shocks.value = value_volatility * normal_quantiles[value_index] + 1.0;
-    shocks.price = price_volatility * normal_quantiles[price_index] + 1.0;
+    shocks.income = scales.income * normal_quantiles[income_index] + 1.0;
+    shocks.loss = scales.loss * normal_quantiles[loss_index] + 1.0;
+    shocks.value = scales.value * normal_quantiles[value_index] + 1.0;
+    shocks.price = scales.price * normal_quantiles[price_index] + 1.0;
     shocks.price_index = price_index;
     return shocks;
 }

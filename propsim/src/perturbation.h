@@ -25,8 +25,7 @@ struct trial_shocks {
 
 // Draws the four quantiles of one trial and forms its factors. Advances the
 // generator by exactly four steps.
-trial_shocks draw_shocks(generator_state& generator, double price_volatility,
-                         double value_volatility, double income_volatility, double loss_volatility);
+trial_shocks draw_shocks(generator_state& generator, const volatilities& scales);
 
 // The trace lines of the trials of one call. A trial's three lines depend on
 // nothing but the index of its fourth draw: its price is that draw's factor

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "cpu_features.h"
+#include "field_table.h"
 #include "lanes.h"
 #include "perturbation.h"
 #include "projection.h"
@@ -18,20 +19,16 @@ namespace propsim {
 
 namespace {
 
-bool is_valued(int measure) { return measure >= NPV_AFTER_TAX && measure <= NET_AFTER_TAX; }
-
-bool is_rate_measure(int measure) { return measure == IRR_AFTER_TAX || measure == IRR_BEFORE_TAX; }
-
-bool is_after_tax(int measure)
-{
-    return measure == NPV_AFTER_TAX || measure == IRR_AFTER_TAX || measure == NET_AFTER_TAX;
-}
+using propsim_tables::find_measure;
+using propsim_tables::measure_rate;
+using propsim_tables::measure_row;
 
 // What every trial of one call shares. Without `trace` the trials are
 // drawn and not traced.
 struct trial_setup {
     const scenario_record& master;
-    const propsim_scenario& settings;
+    const simulation_settings& settings;
+    const measure_row* measure;  // null for a number that names no measure
     double* trial_results;
     generator_state& generator;
     trial_trace* trace;
@@ -39,19 +36,17 @@ struct trial_setup {
 
 trial_shocks draw_and_trace(const trial_setup& t)
 {
-    const propsim_scenario& s = t.settings;
-    const trial_shocks shocks = draw_shocks(t.generator, s.price_volatility, s.value_volatility,
-                                            s.income_volatility, s.loss_volatility);
+    const trial_shocks shocks = draw_shocks(t.generator, t.settings.shocks);
     if (t.trace != nullptr) t.trace->write(shocks);
     return shocks;
 }
 
-// The trials of a call whose results need no projection: a measure outside
-// 1 to 5 stores nothing, and a holding period outside 1 to 30 has no year to
+// The trials of a call whose results need no projection: a number that
+// names no measure stores nothing, and a holding period outside 1 to 30 has no year to
 // value, so no solution. The draws and the trace are the same.
 void run_unprojected_trials(const trial_setup& t)
 {
-    const bool valued = is_valued(t.settings.measure);
+    const bool valued = t.measure != nullptr;
     for (int c = 0; c < TRIAL_COUNT; ++c) {
         draw_and_trace(t);
         if (valued) t.trial_results[c] = NO_SOLUTION;
@@ -95,7 +90,7 @@ PROPSIM_INLINE void project_blocks(const trial_setup& t, int first_trial, block_
     }
     holding_period<L>* const periods[N] = {&blocks[0]->period, &blocks[1]->period};
     project_holding_periods(t.master, f, t.settings.holding_years, periods);
-    const bool after_tax = is_after_tax(t.settings.measure);
+    const bool after_tax = t.measure->after_tax();
     for (int n = 0; n < N; ++n) {
         trial_block<L>& block = *blocks[n];
         block.first_trial = first_trial + n * block.size;
@@ -112,7 +107,7 @@ template <class L>
 PROPSIM_INLINE void run_present_value_trials(const trial_setup& t)
 {
     const int years = t.settings.holding_years;
-    const double rate = t.settings.measure == NET_AFTER_TAX ? 0.0 : t.master.discount_rate;
+    const double rate = t.measure->rate == measure_rate::zero ? 0.0 : t.master.discount_rate;
     double factors[YEAR_COUNT + 1];
     form_discount_factors(rate, years, factors);
     trial_block<L> first_block;
@@ -271,7 +266,7 @@ PROPSIM_INLINE void run_rate_trials(const trial_setup& t)
 template <class L>
 PROPSIM_INLINE void run_projected_trials(const trial_setup& t)
 {
-    if (is_rate_measure(t.settings.measure)) {
+    if (t.measure->solves_rate()) {
         run_rate_trials<L>(t);
     } else {
         run_present_value_trials<L>(t);
@@ -312,15 +307,15 @@ bool processor_runs(vector_width width)
     }
 }
 
-void run_trials(const scenario_record& master, const propsim_scenario& settings,
+void run_trials(const scenario_record& master, const simulation_settings& settings,
                 double* trial_results, generator_state& generator, const trace_sink& trace,
                 vector_width width)
 {
     trial_trace lines(trace, master.purchase_price);
-    const trial_setup t{master, settings, trial_results, generator,
-                        lines.enabled() ? &lines : nullptr};
+    const trial_setup t{master,        settings,  find_measure(settings.measure),
+                        trial_results, generator, lines.enabled() ? &lines : nullptr};
     const int years = settings.holding_years;
-    if (!is_valued(settings.measure) || years < 1 || years > YEAR_COUNT) {
+    if (t.measure == nullptr || years < 1 || years > YEAR_COUNT) {
         run_unprojected_trials(t);
     } else {
         run_projected_trials_in(t, width);
@@ -333,7 +328,7 @@ void run_simulation(const propsim_scenario& inputs, const outcome_buffers& out, 
     scenario_record master;
     build_scenario(master, inputs);
     seed_generator(generator, seed);
-    run_trials(master, inputs, out.trial_results, generator, trace, width);
+    run_trials(master, settings_of(inputs), out.trial_results, generator, trace, width);
     summarise_results(out);
 }
 

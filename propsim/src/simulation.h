@@ -10,15 +10,6 @@
 
 namespace propsim {
 
-// The measures a trial can be valued by.
-enum measure_kind : int {
-    NPV_AFTER_TAX = 1,
-    NPV_BEFORE_TAX = 2,
-    IRR_AFTER_TAX = 3,
-    IRR_BEFORE_TAX = 4,
-    NET_AFTER_TAX = 5,
-};
-
 // The vectors the trial loop runs on: the widest the processor has, or one
 // width forced, which the tests do to compare them (every width gives the
 // same bits). A forced width the processor lacks runs as sse2, the baseline
@@ -30,15 +21,15 @@ bool processor_runs(vector_width width);
 
 // Runs TRIAL_COUNT trials: each shocks the master by its draws (and traces
 // them), projects the holding period and stores its value by the measure into
-// trial_results[c] (nothing is stored for a measure outside 1 to 5). The
-// trials go several at a time, side by side in vector lanes.
-// The holding period, volatilities and measure come from `settings`.
-void run_trials(const scenario_record& master, const propsim_scenario& settings,
+// trial_results[c] (nothing is stored for a number that names no measure).
+// The trials go several at a time, side by side in vector lanes.
+void run_trials(const scenario_record& master, const simulation_settings& settings,
                 double* trial_results, generator_state& generator, const trace_sink& trace,
                 vector_width width = vector_width::widest);
 
 // The whole simulation, the one path of every entry: builds the master
-// record, seeds the generator, runs the trials and summarises their results.
+// record and the settings from the caller's arguments, seeds the generator,
+// runs the trials and summarises their results.
 // Every pointer of `inputs` and `out` must be valid.
 void run_simulation(const propsim_scenario& inputs, const outcome_buffers& out, std::uint32_t seed,
                     generator_state& generator, const trace_sink& trace,

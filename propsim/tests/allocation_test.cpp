@@ -50,7 +50,7 @@ using namespace propsim_test;
 TEST(Simulation, AllocatesNothing)
 {
     example_scenario e;
-    e.measure = IRR_AFTER_TAX;
+    e.measure = PROPSIM_IRR_AFTER_TAX;
     outputs o;
     generator_state g;
     stdout_redirect quiet;

@@ -226,7 +226,8 @@ example_scenario inputs_of(const checksum_case& c)
 outputs fresh_outputs(const checksum_case& c)
 {
     outputs o;
-    if (c.measure < NPV_AFTER_TAX || c.measure > NET_AFTER_TAX) fill_caller_entries(o);
+    if (c.measure < PROPSIM_NPV_AFTER_TAX || c.measure > PROPSIM_NET_AFTER_TAX)
+        fill_caller_entries(o);
     return o;
 }
 

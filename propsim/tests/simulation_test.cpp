@@ -95,7 +95,7 @@ TEST(Simulation, TrialJTracesGeneratorOutput4JPlus4)
 TEST(Simulation, SameSeedSameOutputsOtherSeedOtherOutputs)
 {
     example_scenario e;
-    e.measure = IRR_AFTER_TAX;
+    e.measure = PROPSIM_IRR_AFTER_TAX;
     const simulated a(e, 77), b(e, 77), c(e, 78);
     EXPECT_TRUE(a == b);
     EXPECT_FALSE(a == c);
@@ -152,7 +152,7 @@ TEST(Simulation, HoldingPeriodOutsideOneTo30HasNoSolution)
 TEST(Simulation, EveryHoldingPeriodIsValued)
 {
     example_scenario e;
-    e.measure = NET_AFTER_TAX;
+    e.measure = PROPSIM_NET_AFTER_TAX;
     for (int years = 1; years <= YEAR_COUNT; ++years) {
         e.holding_years = years;
         const simulated s(e, 11);

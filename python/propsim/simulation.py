@@ -7,6 +7,7 @@ import math
 from dataclasses import dataclass
 from numbers import Integral, Real
 
+from ._fields import FIELDS, MEASURE_TABLE
 from ._library import ABI_MAJOR, load_library
 
 YEAR_COUNT = 30
@@ -15,44 +16,31 @@ BIN_COUNT = 24
 PERCENTILE_COUNT = 99
 NO_SOLUTION = -100000000.0001  # a trial without a result; compare by equality
 
-MEASURES = {
-    "npv_after_tax": 1,
-    "npv_before_tax": 2,
-    "irr_after_tax": 3,
-    "irr_before_tax": 4,
-    "net_after_tax": 5,
-}
+# The measures and the inputs, from the library's own list of them.
+MEASURES = {name: number for number, name, *_ in MEASURE_TABLE}
+_MEASURE_NUMBERS = range(MEASURE_TABLE[0][0], MEASURE_TABLE[-1][0] + 1)
+_MEASURE_RANGE = f"{_MEASURE_NUMBERS.start} to {_MEASURE_NUMBERS.stop - 1}"
 
-# The inputs, by the parameter names of tester2, in propsim_scenario's order.
-SERIES_FIELDS = (
-    "gross_income", "income_loss", "market_value", "deductible_expense", "cash_expense",
-    "capital_addition", "interest_deduction", "depreciation_deduction", "amortization_deduction",
-    "debt_balance", "basis_reduction_a", "basis_reduction_b", "sale_tax_adjustment",
-)
-NUMBER_FIELDS = (
-    ("purchase_price", ctypes.c_double), ("reserve_rate", ctypes.c_double),
-    ("initial_reserve", ctypes.c_double), ("draw_for_shortfall", ctypes.c_int),
-    ("draw_for_capital", ctypes.c_int), ("taxable_floor", ctypes.c_double),
-    ("income_tax_rate", ctypes.c_double), ("capital_gains_rate", ctypes.c_double),
-    ("recapture_rate", ctypes.c_double), ("acquisition_cost", ctypes.c_double),
-    ("selling_cost_rate", ctypes.c_double), ("financing_cost", ctypes.c_double),
-    ("loan_amount", ctypes.c_double), ("discount_rate", ctypes.c_double),
-    ("reserved_a", ctypes.c_double), ("reserved_b", ctypes.c_double),
-    ("holding_years", ctypes.c_int), ("price_volatility", ctypes.c_double),
-    ("value_volatility", ctypes.c_double), ("income_volatility", ctypes.c_double),
-    ("loss_volatility", ctypes.c_double),
-)
-OPTIONAL_FIELDS = {"reserved_a": 0.0, "reserved_b": 0.0}
+# The inputs, by the parameter names of tester2, in propsim_scenario's order;
+# the measure is simulate's argument.
+SERIES_FIELDS = tuple(name for name, kind, *_ in FIELDS if kind == "series")
+_C_TYPES = {"number": ctypes.c_double, "whole": ctypes.c_int}
+NUMBER_FIELDS = tuple((name, _C_TYPES[kind]) for name, kind, unit, *_ in FIELDS
+                      if kind != "series" and unit != "measure")
+OPTIONAL_FIELDS = {name: 0.0 for name, kind, unit, _, required, _ in FIELDS
+                   if not required and unit != "measure"}
+_YEARS_FIELDS = tuple(name for name, _, unit, *_ in FIELDS if unit == "years")
 # What a scenario file may hold besides the inputs; ignored here (the measure
 # is simulate's argument).
-IGNORED_FIELDS = ("name", "description", "currency", "measure")
+IGNORED_FIELDS = ("name", "description", "currency") + tuple(
+    name for name, _, unit, *_ in FIELDS if unit == "measure")
 
 _Series = ctypes.c_double * YEAR_COUNT
 
 
 class _Scenario(ctypes.Structure):
-    _fields_ = ([(name, ctypes.POINTER(ctypes.c_double)) for name in SERIES_FIELDS]
-                + list(NUMBER_FIELDS) + [("measure", ctypes.c_int)])
+    _fields_ = [(name, ctypes.POINTER(ctypes.c_double) if kind == "series" else _C_TYPES[kind])
+                for name, kind, *_ in FIELDS]
 
 
 class _Outputs(ctypes.Structure):
@@ -158,11 +146,11 @@ def _check_names(scenario):
 
 
 def _measure_number(measure):
-    if isinstance(measure, Integral) and not isinstance(measure, bool) and 1 <= measure <= 5:
+    if isinstance(measure, Integral) and not isinstance(measure, bool) and measure in _MEASURE_NUMBERS:
         return int(measure)
     if isinstance(measure, str) and measure in MEASURES:
         return MEASURES[measure]
-    raise ValueError(f"unknown measure {measure!r}; known: {', '.join(MEASURES)} or 1 to 5")
+    raise ValueError(f"unknown measure {measure!r}; known: {', '.join(MEASURES)} or {_MEASURE_RANGE}")
 
 
 def simulate(scenario, measure, seed=None, trace=None):
@@ -173,7 +161,7 @@ def simulate(scenario, measure, seed=None, trace=None):
         "inputs" of a run in propsim's JSON output are such a mapping);
         reserved_a and reserved_b may be left out; name, description, currency
         and measure are ignored.
-    measure: a name of MEASURES or its number, 1 to 5.
+    measure: a name of MEASURES or its number.
     seed: the 32-bit seed of the random shocks; None takes the clock's, as
         tester2 does. The same seed and inputs give the same bits everywhere.
     trace: None to discard the trace lines, or a callable given each line
@@ -188,7 +176,7 @@ def simulate(scenario, measure, seed=None, trace=None):
     for name, kind in NUMBER_FIELDS:
         if name not in scenario:
             numbers[name] = OPTIONAL_FIELDS[name]
-        elif name == "holding_years":
+        elif name in _YEARS_FIELDS:
             numbers[name] = _whole_number(scenario, name, 1, YEAR_COUNT)
         elif kind is ctypes.c_int:
             numbers[name] = _whole_number(scenario, name)
@@ -201,8 +189,8 @@ def simulate(scenario, measure, seed=None, trace=None):
     if isinstance(seed, bool) or not isinstance(seed, Integral) or not 0 <= seed <= 0xFFFFFFFF:
         raise ValueError(f"seed: must be a whole number from 0 to 4294967295, found {seed!r}")
 
-    inputs = _Scenario(*[ctypes.cast(series[n], ctypes.POINTER(ctypes.c_double)) for n in SERIES_FIELDS],
-                       *[numbers[n] for n, _ in NUMBER_FIELDS], measure_number)
+    inputs = _Scenario(**{n: ctypes.cast(series[n], ctypes.POINTER(ctypes.c_double)) for n in SERIES_FIELDS},
+                       **numbers, measure=measure_number)
     results = (ctypes.c_double * TRIAL_COUNT)()
     centres = (ctypes.c_double * BIN_COUNT)()
     shares = (ctypes.c_double * BIN_COUNT)()

@@ -7,12 +7,13 @@
 
 namespace propsim_tools {
 
-const measure_info* find_measure(int number)
+std::string measure_number_range()
 {
-    for (const measure_info& m : all_measures)
-        if (m.number == number) return &m;
-    return nullptr;
+    return std::to_string(propsim_tables::first_measure) + " to " +
+           std::to_string(propsim_tables::last_measure);
 }
+
+const measure_info* find_measure(int number) { return propsim_tables::find_measure(number); }
 
 const measure_info* find_measure(std::string_view name_or_number)
 {
@@ -33,14 +34,15 @@ std::string unknown_measure_message(std::string_view given, std::string_view als
         names.push_back(m.name);
         known += (known.empty() ? "" : ", ") + std::string(m.name);
     }
-    known += also_known.empty() ? " or 1 to 5" : ", 1 to 5 or " + std::string(also_known);
+    known += also_known.empty() ? " or " + measure_number_range()
+                                : ", " + measure_number_range() + " or " + std::string(also_known);
     return "unknown measure '" + std::string(given) + "'; known: " + known + " (did you mean " +
            std::string(closest_name(given, names)) + "?)";
 }
 
 double poor_outcome_threshold(const measure_info& measure, double discount_rate)
 {
-    return measure.is_rate ? discount_rate : 0.0;
+    return measure.is_rate() ? discount_rate : 0.0;
 }
 
 }  // namespace propsim_tools

@@ -1,33 +1,26 @@
-// The five outcome measures of a simulation, by number and by name.
+// The outcome measures of a simulation, by number and by name: the library's
+// table (propsim_fields.h), with what the programs need besides.
 #pragma once
 
-#include <array>
-#include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
+#include "field_table.h"
 #include "propsim.h"
 
 namespace propsim_tools {
 
-struct measure_info {
-    int number;              // PROPSIM_NPV_AFTER_TAX ... PROPSIM_NET_AFTER_TAX
-    std::string_view name;   // as written in scenario files and on the command line
-    std::string_view title;  // as printed for people
-    bool is_rate;            // an IRR, a fraction per year, rather than an amount
-};
+using measure_info = propsim_tables::measure_row;
 
-inline constexpr std::array<measure_info, 5> all_measures{{
-    {PROPSIM_NPV_AFTER_TAX, "npv_after_tax", "NPV after tax", false},
-    {PROPSIM_NPV_BEFORE_TAX, "npv_before_tax", "NPV before tax", false},
-    {PROPSIM_IRR_AFTER_TAX, "irr_after_tax", "IRR after tax", true},
-    {PROPSIM_IRR_BEFORE_TAX, "irr_before_tax", "IRR before tax", true},
-    {PROPSIM_NET_AFTER_TAX, "net_after_tax", "net gain after tax", false},
-}};
+inline constexpr std::span<const measure_info> all_measures = propsim_tables::measures;
 
 inline constexpr int default_measure = PROPSIM_NPV_AFTER_TAX;
 
-// The measure of that number, or nothing outside 1 to 5.
+// "1 to 5": the numbers of the measures.
+std::string measure_number_range();
+
+// The measure of that number, or nothing for a number that names none.
 const measure_info* find_measure(int number);
 
 // The measure of that name or decimal number ("irr_after_tax" or "3").

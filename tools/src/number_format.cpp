@@ -44,7 +44,7 @@ std::string format_percent(double fraction, int decimals)
 std::string format_measure_value(std::optional<double> value, const measure_info& measure)
 {
     if (!value) return "n/a";
-    return measure.is_rate ? format_percent(*value) : format_amount(*value);
+    return measure.is_rate() ? format_percent(*value) : format_amount(*value);
 }
 
 std::string format_tick(double value, double spacing, double axis_magnitude, bool is_rate)

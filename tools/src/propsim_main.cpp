@@ -5,9 +5,11 @@
 #include <CLI/CLI.hpp>
 
 #include "expand_command.h"
+#include "measures.h"
 #include "proforma_command.h"
 #include "propsim.h"
 #include "run_command.h"
+#include "scenario_fields.h"
 
 int main(int argc, char** argv)
 {
@@ -26,10 +28,13 @@ int main(int argc, char** argv)
     run->add_option("scenarios", options.scenario_files,
                     "Scenario files (JSON); several run in parallel")
         ->required();
-    run->add_option(
-        "--measure", options.measure,
-        "npv_after_tax, npv_before_tax, irr_after_tax, irr_before_tax, net_after_tax, 1 to 5, "
-        "or all (the five with one seed); default: the file's own, else npv_after_tax");
+    std::string measure_names;
+    for (const measure_info& m : all_measures) measure_names += std::string(m.name) + ", ";
+    run->add_option("--measure", options.measure,
+                    measure_names + measure_number_range() + ", or all (the " +
+                        std::to_string(all_measures.size()) +
+                        " with one seed); default: the file's own, else " +
+                        std::string(find_measure(default_measure)->name));
     CLI::Option* seed_option =
         run->add_option("--seed", seed,
                         "Seed of the random shocks, 0 to 4294967295; default: the clock (printed)")
@@ -72,6 +77,11 @@ int main(int argc, char** argv)
     proforma->add_option("--csv", proforma_settings.csv_path,
                          "Write them to this CSV file, a row per year (- for standard output)");
 
+    CLI::App* fields =
+        app.add_subcommand("fields", "List the fields of a scenario file, with their meaning.");
+    bool markdown = false;
+    fields->add_flag("--markdown", markdown, "As a Markdown table, as the README shows it");
+
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
@@ -80,6 +90,10 @@ int main(int argc, char** argv)
     }
     if (*proforma) return proforma_command(proforma_settings, std::cout, std::cerr);
     if (*expand) return expand_command(expand_file, expand_output, std::cout, std::cerr);
+    if (*fields) {
+        std::cout << (markdown ? fields_markdown() : fields_text());
+        return std::cout.flush() ? exit_ok : exit_failed;
+    }
     if (*seed_option) options.seed = static_cast<std::uint32_t>(seed);
     if (*years_option) options.holding_years = holding_years;
     return run_command(options, std::cout, std::cerr);

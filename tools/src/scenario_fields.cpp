@@ -2,53 +2,52 @@
 
 #include <array>
 
+#include "measures.h"
+#include "text_table.h"
+
 namespace propsim_tools {
 namespace {
 
 using s = scenario_input;
+using propsim_tables::field_need;
+using propsim_tables::field_row;
+using propsim_tables::field_unit;
 
-const std::array<scenario_field, 40> fields{{
-    {"gross_income", &s::gross_income, true},
-    {"income_loss", &s::income_loss, true},
-    {"market_value", &s::market_value, true},
-    {"deductible_expense", &s::deductible_expense, true},
-    {"cash_expense", &s::cash_expense, true},
-    {"capital_addition", &s::capital_addition, true},
-    {"interest_deduction", &s::interest_deduction, true},
-    {"depreciation_deduction", &s::depreciation_deduction, true},
-    {"amortization_deduction", &s::amortization_deduction, true},
-    {"debt_balance", &s::debt_balance, true},
-    {"purchase_price", &s::purchase_price, true},
-    {"reserve_rate", &s::reserve_rate, true},
-    {"initial_reserve", &s::initial_reserve, true},
-    {"draw_for_shortfall", &s::draw_for_shortfall, true},
-    {"draw_for_capital", &s::draw_for_capital, true},
-    {"taxable_floor", &s::taxable_floor, true},
-    {"income_tax_rate", &s::income_tax_rate, true},
-    {"capital_gains_rate", &s::capital_gains_rate, true},
-    {"recapture_rate", &s::recapture_rate, true},
-    {"acquisition_cost", &s::acquisition_cost, true},
-    {"selling_cost_rate", &s::selling_cost_rate, true},
-    {"financing_cost", &s::financing_cost, true},
-    {"loan_amount", &s::loan_amount, true},  // unless the file has a loan
-    {"discount_rate", &s::discount_rate, true},
-    {"reserved_a", &s::reserved_a, false},
-    {"reserved_b", &s::reserved_b, false},
-    {"holding_years", &s::holding_years, true},
-    {"price_volatility", &s::price_volatility, true},
-    {"value_volatility", &s::value_volatility, true},
-    {"income_volatility", &s::income_volatility, true},
-    {"loss_volatility", &s::loss_volatility, true},
-    {"measure", &s::measure, false},
-    {"basis_reduction_a", &s::basis_reduction_a, true},
-    {"basis_reduction_b", &s::basis_reduction_b, true},
-    {"sale_tax_adjustment", &s::sale_tax_adjustment, true},
-    {"name", &s::name, false},
-    {"description", &s::description, false},
-    {"currency", &s::currency, false},
-    {"loan", &s::loan, false},
-    {"depreciation", &s::depreciation, false},
+constexpr const field_row* input_row(std::string_view name)
+{
+    for (const field_row& r : propsim_tables::scenario_fields)
+        if (r.name == name) return &r;
+    return nullptr;
+}
+
+// loan_amount follows from a loan block.
+constexpr std::string_view block_standing_in(std::string_view name)
+{
+    return name == "loan_amount" ? "loan" : "";
+}
+
+#define PROPSIM_FIELD_ENTRY_(name, kind, unit, shocked_by, need, meaning) \
+    {#name,                                                               \
+     &s::name,                                                            \
+     field_need::need == field_need::required,                            \
+     input_row(#name),                                                    \
+     meaning,                                                             \
+     block_standing_in(#name)},
+
+const std::array<scenario_field, propsim_tables::scenario_fields.size() + 5> fields{{
+    PROPSIM_SCENARIO_FIELDS(PROPSIM_FIELD_ENTRY_)  // the library's inputs, then those for people
+    {"name", &s::name, false, nullptr, "for people: heads the summary and the chart"},
+    {"description", &s::description, false, nullptr, "for people"},
+    {"currency", &s::currency, false, nullptr,
+     "the unit of every amount, shown on the chart's axis"},
+    {"loan", &s::loan, false, nullptr,
+     "the loan's terms; debt_balance and interest_deduction may follow from it, and "
+     "loan_amount is then its amount"},
+    {"depreciation", &s::depreciation, false, nullptr,
+     "the depreciation's terms; depreciation_deduction may follow from it"},
 }};
+
+#undef PROPSIM_FIELD_ENTRY_
 
 }  // namespace
 
@@ -59,6 +58,61 @@ const scenario_field* find_scenario_field(std::string_view name)
     for (const scenario_field& f : fields)
         if (f.name == name) return &f;
     return nullptr;
+}
+
+std::string field_kind_text(const scenario_field& f)
+{
+    std::string kind;
+    if (std::holds_alternative<std::string scenario_input::*>(f.member)) {
+        kind = "text";
+    } else if (f.input == nullptr) {
+        kind = "block";
+    } else if (f.input->unit == field_unit::measure) {
+        kind = "name or " + measure_number_range();
+    } else {
+        kind = propsim_tables::kind_name(f.input->kind);
+        if (f.input->unit == field_unit::years)
+            kind += ", 1 to " + std::to_string(PROPSIM_YEAR_COUNT);
+    }
+    if (!f.unless_block.empty())
+        return kind + ", optional with `" + std::string(f.unless_block) + "`";
+    return f.required ? kind : kind + ", optional";
+}
+
+std::string fields_text()
+{
+    std::vector<table_row> rows{{"field", "kind", "unit", "shocked by", "meaning"}};
+    for (const scenario_field& f : fields) {
+        std::string unit, shocked_by;
+        if (f.input != nullptr) {
+            if (f.input->unit != field_unit::none && f.input->unit != field_unit::measure)
+                unit = propsim_tables::unit_name(f.input->unit);
+            shocked_by = propsim_tables::volatility_name(f.input->shocked_by);
+        }
+        rows.push_back(
+            {std::string(f.name), field_kind_text(f), unit, shocked_by, std::string(f.meaning)});
+    }
+    return render_table(rows, "", 5);
+}
+
+std::string fields_markdown()
+{
+    std::string out =
+        "| field | kind | unit | shocked by | meaning |\n| --- | --- | --- | --- | --- |\n";
+    const auto code = [](std::string_view name) {
+        return name.empty() ? std::string() : "`" + std::string(name) + "`";
+    };
+    for (const scenario_field& f : fields) {
+        std::string unit, shocked_by;
+        if (f.input != nullptr) {
+            if (f.input->unit != field_unit::none && f.input->unit != field_unit::measure)
+                unit = propsim_tables::unit_name(f.input->unit);
+            shocked_by = code(propsim_tables::volatility_name(f.input->shocked_by));
+        }
+        out += "| " + code(f.name) + " | " + field_kind_text(f) + " | " + unit + " | " +
+               shocked_by + " | " + std::string(f.meaning) + " |\n";
+    }
+    return out;
 }
 
 }  // namespace propsim_tools

@@ -1,5 +1,5 @@
-// The fields a scenario file may hold: each one's name, where it goes in a
-// scenario_input, and whether the file must have it.
+// The fields a scenario file may hold: the library's inputs (propsim_fields.h)
+// and three for people, each with where it goes in a scenario_input.
 #pragma once
 
 #include <optional>
@@ -8,6 +8,7 @@
 #include <string_view>
 #include <variant>
 
+#include "field_table.h"
 #include "scenario_file.h"
 
 namespace propsim_tools {
@@ -23,11 +24,29 @@ struct scenario_field {
                  std::optional<depreciation_terms> scenario_input::*>
         member;
     bool required;
+    // The library's description of it; null for the fields for people.
+    const propsim_tables::field_row* input;
+    std::string_view meaning;
+    // The block that, given, makes a required field optional (it follows
+    // from the block); empty for most.
+    std::string_view unless_block = {};
 };
 
-// In the order of tester2's parameters, then the fields for people.
+// The library's inputs in propsim_scenario's order, then the fields for people.
 std::span<const scenario_field> scenario_fields();
 
 const scenario_field* find_scenario_field(std::string_view name);
+
+// What a file gives for the field, for people: "series", "whole number, 1 to
+// 30", "text, optional", ...
+std::string field_kind_text(const scenario_field& field);
+
+// Every field as aligned columns for the terminal: field, kind, unit,
+// shocked by, meaning.
+std::string fields_text();
+
+// Every field as a Markdown table (field, kind, unit, shocked by, meaning),
+// as the README shows it.
+std::string fields_markdown();
 
 }  // namespace propsim_tools

@@ -80,7 +80,7 @@ void check_field_names(const json& document)
     std::string missing;
     for (const scenario_field& f : scenario_fields())
         if (f.required && !document.contains(f.name) &&
-            !(f.name == "loan_amount" && document.contains("loan")))
+            !(!f.unless_block.empty() && document.contains(f.unless_block)))
             missing += (missing.empty() ? "" : ", ") + std::string(f.name);
     if (!missing.empty())
         throw content_error(
@@ -102,9 +102,8 @@ int measure_value(const json& value)
             throw content_error("measure: " + unknown_measure_message(value.dump()));
         return number;
     }
-    throw content_error(
-        "measure: expected a measure name such as \"irr_after_tax\" or a number 1 to 5, found " +
-        describe_value(value));
+    throw content_error("measure: expected a measure name such as \"irr_after_tax\" or a number " +
+                        measure_number_range() + ", found " + describe_value(value));
 }
 
 void read_field(scenario_input& out, const scenario_field& field, const json& value,
@@ -116,9 +115,9 @@ void read_field(scenario_input& out, const scenario_field& field, const json& va
             [&](year_series scenario_input::*m) { out.*m = series_value(value, path, sources); },
             [&](double scenario_input::*m) { out.*m = number_value(value, path); },
             [&](int scenario_input::*m) {
-                out.*m = m == &scenario_input::holding_years
-                             ? whole_number_value(value, path, 1, PROPSIM_YEAR_COUNT)
-                             : whole_number_value(value, path);
+                const bool years = field.input->unit == propsim_tables::field_unit::years;
+                out.*m = years ? whole_number_value(value, path, 1, PROPSIM_YEAR_COUNT)
+                               : whole_number_value(value, path);
             },
             [&](std::string scenario_input::*m) { out.*m = text_value(value, path); },
             [&](std::optional<int> scenario_input::*m) { out.*m = measure_value(value); },
@@ -184,43 +183,22 @@ scenario_parse_result parse_scenario(std::string_view text)
     }
 }
 
+namespace {
+
+// A field's value as propsim_scenario holds it; the measure is the caller's.
+const double* library_value(const year_series& s) { return s.data(); }
+double library_value(double x) { return x; }
+int library_value(int x) { return x; }
+int library_value(const std::optional<int>&) { return 0; }
+
+}  // namespace
+
 propsim_scenario scenario_view(const scenario_input& in, int measure, int holding_years)
 {
-    propsim_scenario out{};
-    out.gross_income = in.gross_income.data();
-    out.income_loss = in.income_loss.data();
-    out.market_value = in.market_value.data();
-    out.deductible_expense = in.deductible_expense.data();
-    out.cash_expense = in.cash_expense.data();
-    out.capital_addition = in.capital_addition.data();
-    out.interest_deduction = in.interest_deduction.data();
-    out.depreciation_deduction = in.depreciation_deduction.data();
-    out.amortization_deduction = in.amortization_deduction.data();
-    out.debt_balance = in.debt_balance.data();
-    out.basis_reduction_a = in.basis_reduction_a.data();
-    out.basis_reduction_b = in.basis_reduction_b.data();
-    out.sale_tax_adjustment = in.sale_tax_adjustment.data();
-    out.purchase_price = in.purchase_price;
-    out.reserve_rate = in.reserve_rate;
-    out.initial_reserve = in.initial_reserve;
-    out.draw_for_shortfall = in.draw_for_shortfall;
-    out.draw_for_capital = in.draw_for_capital;
-    out.taxable_floor = in.taxable_floor;
-    out.income_tax_rate = in.income_tax_rate;
-    out.capital_gains_rate = in.capital_gains_rate;
-    out.recapture_rate = in.recapture_rate;
-    out.acquisition_cost = in.acquisition_cost;
-    out.selling_cost_rate = in.selling_cost_rate;
-    out.financing_cost = in.financing_cost;
-    out.loan_amount = in.loan_amount;
-    out.discount_rate = in.discount_rate;
-    out.reserved_a = in.reserved_a;
-    out.reserved_b = in.reserved_b;
+#define PROPSIM_VIEW_(name, ...) .name = library_value(in.name),
+    propsim_scenario out{PROPSIM_SCENARIO_FIELDS(PROPSIM_VIEW_)};
+#undef PROPSIM_VIEW_
     out.holding_years = holding_years;
-    out.price_volatility = in.price_volatility;
-    out.value_volatility = in.value_volatility;
-    out.income_volatility = in.income_volatility;
-    out.loss_volatility = in.loss_volatility;
     out.measure = measure;
     return out;
 }

@@ -7,57 +7,36 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <variant>
 
+#include "field_table.h"
 #include "financing.h"
 #include "propsim.h"
 #include "year_series.h"
 
 namespace propsim_tools {
 
-// Every input of one simulation, by the names of the library's parameters,
-// plus what a file may add for people: a name, a description, a currency.
+// The program's type for each kind of field: the measure, given by name or
+// number, may be absent (whoever runs the scenario then chooses).
+#define PROPSIM_INPUT_TYPE_series year_series
+#define PROPSIM_INPUT_TYPE_number double
+#define PROPSIM_INPUT_TYPE_whole int
+template <propsim_tables::field_unit U, class T>
+using input_type =
+    std::conditional_t<U == propsim_tables::field_unit::measure, std::optional<int>, T>;
+#define PROPSIM_INPUT_MEMBER_(name, kind, unit, ...) \
+    input_type<propsim_tables::field_unit::unit, PROPSIM_INPUT_TYPE_##kind> name{};
+
+// Every input of one simulation, by the names of the library's parameters
+// (the fields of propsim_fields.h), plus what a file may add for people: a
+// name, a description, a currency, and the blocks the series may follow from.
 struct scenario_input {
     std::string name;
     std::string description;
     std::string currency;  // the unit of every amount, e.g. "USD"; may be empty
 
-    year_series gross_income{};
-    year_series income_loss{};
-    year_series market_value{};
-    year_series deductible_expense{};
-    year_series cash_expense{};
-    year_series capital_addition{};
-    year_series interest_deduction{};
-    year_series depreciation_deduction{};
-    year_series amortization_deduction{};
-    year_series debt_balance{};
-    year_series basis_reduction_a{};
-    year_series basis_reduction_b{};
-    year_series sale_tax_adjustment{};
-
-    double purchase_price = 0.0;
-    double reserve_rate = 0.0;
-    double initial_reserve = 0.0;
-    int draw_for_shortfall = 0;
-    int draw_for_capital = 0;
-    double taxable_floor = 0.0;
-    double income_tax_rate = 0.0;
-    double capital_gains_rate = 0.0;
-    double recapture_rate = 0.0;
-    double acquisition_cost = 0.0;
-    double selling_cost_rate = 0.0;
-    double financing_cost = 0.0;
-    double loan_amount = 0.0;
-    double discount_rate = 0.0;
-    double reserved_a = 0.0;
-    double reserved_b = 0.0;
-    int holding_years = 0;
-    double price_volatility = 0.0;
-    double value_volatility = 0.0;
-    double income_volatility = 0.0;
-    double loss_volatility = 0.0;
-    std::optional<int> measure;  // absent: whoever runs the scenario chooses
+    PROPSIM_SCENARIO_FIELDS(PROPSIM_INPUT_MEMBER_)
 
     // The loan and the depreciation as the file describes them, when it does;
     // the series above already hold what follows from them.

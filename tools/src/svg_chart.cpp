@@ -55,13 +55,13 @@ bin_layout lay_out_bins(const scenario_run& run)
     const double v = o.bin_centres[1] - o.bin_centres[0];
     if (v > 0.0) return {{o.bin_centres.front() - v / 2, o.bin_centres.back() + v / 2}, v};
     const double centre = o.bin_centres.front();
-    const double half = std::max(std::fabs(centre) * 0.05, run.measure->is_rate ? 0.01 : 1.0);
+    const double half = std::max(std::fabs(centre) * 0.05, run.measure->is_rate() ? 0.01 : 1.0);
     return {{centre - half, centre + half}, 0.0};
 }
 
 std::string unit_label(const scenario_run& run)
 {
-    if (run.measure->is_rate) return "% per year";
+    if (run.measure->is_rate()) return "% per year";
     return run.scenario->currency.empty() ? "currency units" : run.scenario->currency;
 }
 
@@ -98,7 +98,7 @@ void draw_x_axis(svg_writer& svg, const scenario_run& run, const axis& x)
         const double t = i * spacing;
         const double px = x.position(t, plot_left, plot_right);
         svg.line(px, plot_bottom, px, plot_bottom + 6, "stroke=\"#333\"");
-        svg.text(px, plot_bottom + 22, format_tick(t, spacing, magnitude, run.measure->is_rate),
+        svg.text(px, plot_bottom + 22, format_tick(t, spacing, magnitude, run.measure->is_rate()),
                  "text-anchor=\"middle\"");
     }
     svg.text((plot_left + plot_right) / 2, plot_bottom + 48,

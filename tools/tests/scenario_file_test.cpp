@@ -2,7 +2,9 @@
 // message for each kind of bad input.
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <functional>
+#include <sstream>
 #include <string>
 
 #include <nlohmann/json.hpp>
@@ -18,7 +20,7 @@ using nlohmann::json;
 
 // Every required field, each with a value of its own so that a field read
 // into the wrong place shows: k is the field's place in the table, which is
-// tester2's parameter number up to measure (32).
+// its place among propsim_scenario's members.
 json distinct_scenario()
 {
     json doc = json::object();
@@ -63,12 +65,12 @@ TEST(ScenarioFile, ReadsEveryFieldIntoTheLibrarysParameterOfThatName)
     EXPECT_EQ(view.gross_income[0], 1000.5);
     EXPECT_EQ(view.income_loss[29], 2029.5);
     EXPECT_EQ(view.debt_balance[3], 10003.5);
-    EXPECT_EQ(view.purchase_price, 11.0);
-    EXPECT_EQ(view.draw_for_shortfall, 14);
-    EXPECT_EQ(view.discount_rate, 24.0);
-    EXPECT_EQ(view.loss_volatility, 31.0);
-    EXPECT_EQ(view.basis_reduction_a[0], 33000.5);
-    EXPECT_EQ(view.sale_tax_adjustment[29], 35029.5);
+    EXPECT_EQ(view.basis_reduction_a[0], 11000.5);
+    EXPECT_EQ(view.sale_tax_adjustment[29], 13029.5);
+    EXPECT_EQ(view.purchase_price, 14.0);
+    EXPECT_EQ(view.draw_for_shortfall, 17);
+    EXPECT_EQ(view.discount_rate, 27.0);
+    EXPECT_EQ(view.loss_volatility, 34.0);
     EXPECT_EQ(in.holding_years, 12);
     EXPECT_EQ(view.holding_years, 7);  // the caller's choice, e.g. --holding-years
     EXPECT_EQ(view.measure, PROPSIM_IRR_AFTER_TAX);
@@ -280,8 +282,37 @@ TEST(ScenarioFile, OtherDocumentsAreRefusedWithoutThrowing)
               "field 'loan_amount' is given twice");
     json doc = distinct_scenario();
     std::string text = doc.dump();
-    text.replace(text.find("\"purchase_price\":11"), 19, "\"purchase_price\":1e400");
+    text.replace(text.find("\"purchase_price\":14"), 19, "\"purchase_price\":1e400");
     EXPECT_FALSE(parse_failure(text).message.empty());
+}
+
+// The README's table of fields is the one the program prints.
+TEST(ScenarioFields, ReadmeTableIsTheProgramsTable)
+{
+    std::ifstream file(PROPSIM_README_PATH);
+    ASSERT_TRUE(file) << PROPSIM_README_PATH;
+    std::stringstream text;
+    text << file.rdbuf();
+    const std::string readme = text.str();
+    const std::string table = fields_markdown();
+    const std::size_t header = table.find('\n') + 1;
+    const std::size_t at = readme.find(table.substr(0, header));
+    ASSERT_NE(at, std::string::npos) << "the README has no field table";
+    EXPECT_EQ(readme.substr(at, table.size()), table)
+        << "update the README with the output of propsim fields --markdown";
+}
+
+// Every input of the library is a field of the file, of the same kind.
+TEST(ScenarioFields, EveryLibraryInputIsAFileField)
+{
+    for (const propsim_tables::field_row& row : propsim_tables::scenario_fields) {
+        const scenario_field* f = find_scenario_field(row.name);
+        ASSERT_NE(f, nullptr) << row.name;
+        EXPECT_EQ(f->input, &row);
+        EXPECT_EQ(std::holds_alternative<year_series scenario_input::*>(f->member),
+                  row.kind == propsim_tables::field_kind::series)
+            << row.name;
+    }
 }
 
 }  // namespace
