@@ -28,6 +28,13 @@ std::optional<std::string> output_request_problem(const std::vector<requested_ou
     return std::nullopt;
 }
 
+bool outputs_can_be_written(const std::vector<requested_output>& outputs, std::ostream& err)
+{
+    const auto problem = output_request_problem(outputs);
+    if (problem) err << "propsim: " << *problem << "\n";
+    return !problem;
+}
+
 int write_command_outputs(const std::vector<requested_output>& outputs,
                           const std::vector<std::string>& contents, const std::string& report,
                           std::ostream& out, std::ostream& err)

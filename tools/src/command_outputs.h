@@ -18,6 +18,9 @@ struct requested_output {
 // of them "-", two the same file, a folder missing. Nothing when they can.
 std::optional<std::string> output_request_problem(const std::vector<requested_output>& outputs);
 
+// True when they can; otherwise says why on `err` ("propsim: ...").
+bool outputs_can_be_written(const std::vector<requested_output>& outputs, std::ostream& err);
+
 // Writes each asked-for output's content (contents[i] for outputs[i]) and
 // the report: the report goes to `out`, or to `err` when an output takes
 // standard output. Returns the exit status.

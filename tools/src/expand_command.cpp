@@ -51,18 +51,11 @@ std::string expanded_scenario_text(const scenario_input& scenario)
 int expand_command(const std::string& file, const std::string& output, std::ostream& out,
                    std::ostream& err)
 {
-    auto loaded = load_scenario_file(file);
-    if (const auto* message = std::get_if<std::string>(&loaded)) {
-        err << "propsim: " << *message << "\n";
-        return exit_bad_input;
-    }
+    const std::optional<scenario_input> loaded = load_scenario_reporting(file, err);
+    if (!loaded) return exit_bad_input;
     const std::vector<requested_output> outputs{{"-o", output.empty() ? "-" : output}};
-    if (const auto problem = output_request_problem(outputs)) {
-        err << "propsim: " << *problem << "\n";
-        return exit_bad_input;
-    }
-    return write_command_outputs(
-        outputs, {expanded_scenario_text(std::get<scenario_input>(loaded))}, "", out, err);
+    if (!outputs_can_be_written(outputs, err)) return exit_bad_input;
+    return write_command_outputs(outputs, {expanded_scenario_text(*loaded)}, "", out, err);
 }
 
 }  // namespace propsim_tools

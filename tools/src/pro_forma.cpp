@@ -17,13 +17,11 @@ using nlohmann::ordered_json;
 
 // The measure of the same side (after or before tax) that discounts at the
 // scenario's rate, or solves for the rate.
-const measure_info& on_same_side(const measure_info& measure, bool solves_rate)
+const measure_info& on_same_side(const measure_info& measure, propsim_tables::measure_rate rate)
 {
-    const bool after_tax =
-        measure.number != PROPSIM_NPV_BEFORE_TAX && measure.number != PROPSIM_IRR_BEFORE_TAX;
-    const int number = after_tax ? (solves_rate ? PROPSIM_IRR_AFTER_TAX : PROPSIM_NPV_AFTER_TAX)
-                                 : (solves_rate ? PROPSIM_IRR_BEFORE_TAX : PROPSIM_NPV_BEFORE_TAX);
-    return *find_measure(number);
+    for (const measure_info& m : all_measures)
+        if (m.tax == measure.tax && m.rate == rate) return m;
+    throw std::logic_error("no measure values the same side at that rate");
 }
 
 // Without shocks every trial gives the same value; the median is one of them.
@@ -51,8 +49,8 @@ pro_forma make_pro_forma(const scenario_input& scenario, const measure_info& mea
     p.holding_years = holding_years;
     p.measure = &measure;
     p.discount_rate = scenario.discount_rate;
-    p.npv_measure = &on_same_side(measure, false);
-    p.irr_measure = &on_same_side(measure, true);
+    p.npv_measure = &on_same_side(measure, propsim_tables::measure_rate::scenario);
+    p.irr_measure = &on_same_side(measure, propsim_tables::measure_rate::solved);
     p.npv = unshocked_value(scenario, *p.npv_measure, holding_years);
     p.irr = unshocked_value(scenario, *p.irr_measure, holding_years);
     p.value = measure.number == p.npv_measure->number ? p.npv

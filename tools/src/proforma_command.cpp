@@ -13,16 +13,11 @@ int proforma_command(const proforma_options& options, std::ostream& out, std::os
 {
     const std::vector<requested_output> outputs{{"--json", options.json_path},
                                                 {"--csv", options.csv_path}};
-    if (const auto problem = output_request_problem(outputs)) {
-        err << "propsim: " << *problem << "\n";
-        return exit_bad_input;
-    }
-    auto loaded = load_scenario_file(options.scenario_file);
-    if (const auto* message = std::get_if<std::string>(&loaded)) {
-        err << "propsim: " << *message << "\n";
-        return exit_bad_input;
-    }
-    const scenario_input& scenario = std::get<scenario_input>(loaded);
+    if (!outputs_can_be_written(outputs, err)) return exit_bad_input;
+    const std::optional<scenario_input> loaded =
+        load_scenario_reporting(options.scenario_file, err);
+    if (!loaded) return exit_bad_input;
+    const scenario_input& scenario = *loaded;
     try {
         const pro_forma p =
             make_pro_forma(scenario, *find_measure(scenario.measure.value_or(default_measure)),

@@ -11,6 +11,8 @@
 #include "run_command.h"
 #include "scenario_fields.h"
 
+#include "sensitivity_command.h"
+
 int main(int argc, char** argv)
 {
     using namespace propsim_tools;
@@ -82,11 +84,44 @@ int main(int argc, char** argv)
     bool markdown = false;
     fields->add_flag("--markdown", markdown, "As a Markdown table, as the README shows it");
 
+    sensitivity_options sensitivity_settings;
+    std::uint64_t sensitivity_seed = 0;
+    CLI::App* sensitivity = app.add_subcommand(
+        "sensitivity",
+        "Move every input down and up by a relative change, all with one seed, and rank the "
+        "inputs by the swing of the mean.");
+    sensitivity->add_option("scenario", sensitivity_settings.scenario_file, "Scenario file (JSON)")
+        ->required();
+    sensitivity->add_option("--measure", sensitivity_settings.measure,
+                            "The measure (a name or 1 to 5); default: the file's own");
+    CLI::Option* sensitivity_seed_option =
+        sensitivity
+            ->add_option("--seed", sensitivity_seed,
+                         "Seed of every run, 0 to 4294967295; default: the clock (printed)")
+            ->check(CLI::Range(std::uint64_t{0}, std::uint64_t{UINT32_MAX}));
+    sensitivity->add_option("--change", sensitivity_settings.change,
+                            "Relative change of each input, 0 to 1; default 0.1");
+    sensitivity->add_option("--json", sensitivity_settings.json_path,
+                            "Write the figures to this JSON file (- for standard output)");
+    sensitivity->add_option("--csv", sensitivity_settings.csv_path,
+                            "Write the table to this CSV file (- for standard output)");
+    sensitivity->add_option("--svg", sensitivity_settings.svg_path,
+                            "Write the tornado chart to this SVG file (- for standard output)");
+    sensitivity
+        ->add_option("--threads", sensitivity_settings.threads,
+                     "Runs at once; default: one per core")
+        ->check(CLI::Range(1u, 1024u));
+
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
         const int status = app.exit(e);
         return status == 0 ? 0 : exit_bad_input;
+    }
+    if (*sensitivity) {
+        if (*sensitivity_seed_option)
+            sensitivity_settings.seed = static_cast<std::uint32_t>(sensitivity_seed);
+        return sensitivity_command(sensitivity_settings, std::cout, std::cerr);
     }
     if (*proforma) return proforma_command(proforma_settings, std::cout, std::cerr);
     if (*expand) return expand_command(expand_file, expand_output, std::cout, std::cerr);

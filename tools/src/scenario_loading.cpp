@@ -1,5 +1,7 @@
 #include "scenario_loading.h"
 
+#include <ostream>
+
 #include "file_io.h"
 
 namespace propsim_tools {
@@ -15,6 +17,16 @@ scenario_load_result load_scenario_file(const std::string& file)
                e->message;
     }
     return std::move(std::get<scenario_input>(parsed));
+}
+
+std::optional<scenario_input> load_scenario_reporting(const std::string& file, std::ostream& err)
+{
+    auto loaded = load_scenario_file(file);
+    if (const auto* message = std::get_if<std::string>(&loaded)) {
+        err << "propsim: " << *message << "\n";
+        return std::nullopt;
+    }
+    return std::move(std::get<scenario_input>(loaded));
 }
 
 }  // namespace propsim_tools

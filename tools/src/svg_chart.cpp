@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "number_format.h"
+#include "svg_document.h"
 
 namespace propsim_tools {
 namespace {
@@ -16,31 +17,6 @@ namespace {
 constexpr double width = 860.0, height = 540.0;
 constexpr double plot_left = 90.0, plot_right = width - 40.0;
 constexpr double plot_top = 130.0, plot_bottom = height - 120.0;
-
-std::string coordinate(double v)
-{
-    std::array<char, 32> buffer{};
-    std::snprintf(buffer.data(), buffer.size(), "%.1f", v);
-    return buffer.data();
-}
-
-// 1, 2, 2.5 or 5 times a power of ten, about a sixth of `span`.
-double tick_spacing(double span)
-{
-    const double rough = span / 6.0;
-    const double power = std::pow(10.0, std::floor(std::log10(rough)));
-    for (const double m : {1.0, 2.0, 2.5, 5.0})
-        if (m * power >= rough) return m * power;
-    return 10.0 * power;
-}
-
-struct axis {
-    double low, high;
-    double position(double v, double from, double to) const
-    {
-        return from + (v - low) / (high - low) * (to - from);
-    }
-};
 
 struct bin_layout {
     axis x;
@@ -65,45 +41,10 @@ std::string unit_label(const scenario_run& run)
     return run.scenario->currency.empty() ? "currency units" : run.scenario->currency;
 }
 
-struct svg_writer {
-    std::string out;
-    void line(double x1, double y1, double x2, double y2, const std::string& style)
-    {
-        out += "<line x1=\"" + coordinate(x1) + "\" y1=\"" + coordinate(y1) + "\" x2=\"" +
-               coordinate(x2) + "\" y2=\"" + coordinate(y2) + "\" " + style + "/>\n";
-    }
-    void text(double x, double y, const std::string& content, const std::string& style)
-    {
-        out += "<text x=\"" + coordinate(x) + "\" y=\"" + coordinate(y) + "\" " + style + ">" +
-               xml_escaped(content) + "</text>\n";
-    }
-    // With a tooltip, the rectangle holds it as its title.
-    void rect(double x, double y, double w, double h, const std::string& style,
-              const std::string& tooltip = "")
-    {
-        out += "<rect x=\"" + coordinate(x) + "\" y=\"" + coordinate(y) + "\" width=\"" +
-               coordinate(w) + "\" height=\"" + coordinate(h) + "\" " + style;
-        out += tooltip.empty() ? "/>\n" : "><title>" + xml_escaped(tooltip) + "</title></rect>\n";
-    }
-};
-
 void draw_x_axis(svg_writer& svg, const scenario_run& run, const axis& x)
 {
-    const double spacing = tick_spacing(x.high - x.low);
-    const double magnitude = std::max(std::fabs(x.low), std::fabs(x.high));
-    svg.line(plot_left, plot_bottom, plot_right, plot_bottom, "stroke=\"#333\"");
-    const double first = std::ceil(x.low / spacing);
-    // The count bounds the loop where the range is below a double's precision.
-    for (double i = first; i * spacing <= x.high && i < first + 20; i += 1.0) {
-        const double t = i * spacing;
-        const double px = x.position(t, plot_left, plot_right);
-        svg.line(px, plot_bottom, px, plot_bottom + 6, "stroke=\"#333\"");
-        svg.text(px, plot_bottom + 22, format_tick(t, spacing, magnitude, run.measure->is_rate()),
-                 "text-anchor=\"middle\"");
-    }
-    svg.text((plot_left + plot_right) / 2, plot_bottom + 48,
-             std::string(run.measure->title) + " (" + unit_label(run) + ")",
-             "text-anchor=\"middle\" font-weight=\"bold\"");
+    draw_value_axis(svg, x, plot_left, plot_right, plot_bottom, run.measure->is_rate(),
+                    std::string(run.measure->title) + " (" + unit_label(run) + ")");
 }
 
 void draw_y_axis(svg_writer& svg, const axis& y)
@@ -216,21 +157,6 @@ std::string caption(const scenario_run& run)
 
 }  // namespace
 
-std::string xml_escaped(std::string_view text)
-{
-    std::string out;
-    for (const char c : text) {
-        switch (c) {
-        case '&': out += "&amp;"; break;
-        case '<': out += "&lt;"; break;
-        case '>': out += "&gt;"; break;
-        case '"': out += "&quot;"; break;
-        default: out += c;
-        }
-    }
-    return out;
-}
-
 std::string histogram_svg(const scenario_run& run)
 {
     const bin_layout bins = lay_out_bins(run);
@@ -241,14 +167,7 @@ std::string histogram_svg(const scenario_run& run)
     const axis y{0.0,
                  std::min(std::max(std::ceil(tallest * 1.05 / y_spacing), 1.0) * y_spacing, 100.0)};
 
-    svg_writer svg;
-    svg.out =
-        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-        "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" +
-        coordinate(width) + "\" height=\"" + coordinate(height) + "\" viewBox=\"0 0 " +
-        coordinate(width) + " " + coordinate(height) +
-        "\" font-family=\"sans-serif\" font-size=\"13\">\n";
-    svg.rect(0, 0, width, height, "fill=\"white\"");
+    svg_writer svg(width, height);
     const std::string title = (run.scenario->name.empty() ? run.stem : run.scenario->name);
     svg.text(plot_left, 28, title, "font-size=\"17\" font-weight=\"bold\"");
     svg.text(plot_left, 48,
@@ -275,8 +194,7 @@ std::string histogram_svg(const scenario_run& run)
     svg.text(plot_left, height - 20,
              "Bars: the 24 bins of the results; lines: mean, median (P50), P5 and P95.",
              "fill=\"#666\" font-size=\"12\"");
-    svg.out += "</svg>\n";
-    return svg.out;
+    return svg.finish();
 }
 
 }  // namespace propsim_tools

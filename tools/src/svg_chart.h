@@ -6,12 +6,10 @@
 #include <string>
 
 #include "scenario_run.h"
+#include "svg_document.h"
 
 namespace propsim_tools {
 
 std::string histogram_svg(const scenario_run& run);
-
-// Text made safe inside XML elements and attributes.
-std::string xml_escaped(std::string_view text);
 
 }  // namespace propsim_tools

@@ -1,0 +1,66 @@
+// Which input drives the outcome: every input moved down and up by one
+// relative change, each run with the same seed, so that every difference
+// comes from the input alone.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "measures.h"
+#include "scenario_file.h"
+
+namespace propsim_tools {
+
+// What a run gives, as the summary shows it; none where no trial (or the
+// percentile's trial) had a result.
+struct outcome_figures {
+    std::optional<double> mean, p5, p95, share_below;
+};
+
+struct moved_input {
+    std::string field;
+    bool is_series;  // scaled as a whole, every year alike
+    // The moved values: one number, or the thirty of a series.
+    std::vector<double> low_value, high_value;
+    outcome_figures low, high;
+
+    // |high mean - low mean|; none when either has no mean.
+    std::optional<double> swing() const;
+};
+
+struct sensitivity_result {
+    const measure_info* measure;
+    int holding_years;
+    std::uint32_t seed;
+    double change;
+    double threshold;  // the base scenario's, for every run's share below it
+    outcome_figures base;
+    std::vector<moved_input> inputs;  // the largest swing of the mean first
+};
+
+// Every number and every series of the scenario (the volatilities among the
+// numbers; whole numbers such as the switches and holding_years left as they
+// are) times 1 - change and 1 + change; all runs on `threads` threads.
+// Throws std::runtime_error if the library refuses a run.
+sensitivity_result run_sensitivity(const scenario_input& scenario, const measure_info& measure,
+                                   int holding_years, std::uint32_t seed, double change,
+                                   unsigned threads);
+
+// {"base": {"mean", "P5", "P95", "share_below_threshold"}, "change": ...,
+//  "inputs": [{"field", "low_value", "high_value", "low": {...}, "high": {...}}, ...],
+//  "measure", "holding_years", "seed", "threshold"}: a series' values are its
+// thirty numbers; a figure that is none is null.
+nlohmann::ordered_json sensitivity_document(const sensitivity_result& result);
+
+// The table for the terminal, the largest swing first.
+std::string sensitivity_text(const sensitivity_result& result, const scenario_input& scenario);
+
+// field,low_value,high_value,low_mean,high_mean,swing,low_P5,...: a series'
+// values as its factor ("x0.9").
+std::string sensitivity_csv(const sensitivity_result& result);
+
+}  // namespace propsim_tools

@@ -1,0 +1,51 @@
+#include "sensitivity_command.h"
+
+#include <ostream>
+
+#include "command_outputs.h"
+#include "exit_status.h"
+#include "parallel_runs.h"
+#include "scenario_loading.h"
+#include "sensitivity.h"
+#include "summary_report.h"
+#include "tornado_chart.h"
+
+namespace propsim_tools {
+
+int sensitivity_command(const sensitivity_options& options, std::ostream& out, std::ostream& err)
+{
+    const measure_info* measure = nullptr;
+    if (!options.measure.empty() && (measure = find_measure(options.measure)) == nullptr) {
+        err << "propsim: --measure: " << unknown_measure_message(options.measure) << "\n";
+        return exit_bad_input;
+    }
+    if (!(options.change >= 0.0 && options.change <= 1.0)) {
+        err << "propsim: --change: a relative change from 0 to 1, such as 0.1 for 10%\n";
+        return exit_bad_input;
+    }
+    const std::vector<requested_output> outputs{
+        {"--json", options.json_path}, {"--csv", options.csv_path}, {"--svg", options.svg_path}};
+    if (!outputs_can_be_written(outputs, err)) return exit_bad_input;
+    const std::optional<scenario_input> loaded =
+        load_scenario_reporting(options.scenario_file, err);
+    if (!loaded) return exit_bad_input;
+    const scenario_input& scenario = *loaded;
+    if (measure == nullptr) measure = find_measure(scenario.measure.value_or(default_measure));
+    try {
+        const std::uint32_t seed = options.seed.value_or(propsim_clock_seed());
+        const sensitivity_result r =
+            run_sensitivity(scenario, *measure, scenario.holding_years, seed, options.change,
+                            options.threads > 0 ? options.threads : default_thread_count());
+        const std::vector<std::string> contents{
+            options.json_path.empty() ? "" : sensitivity_document(r).dump(2) + "\n",
+            options.csv_path.empty() ? "" : sensitivity_csv(r),
+            options.svg_path.empty() ? "" : tornado_svg(r, scenario)};
+        return write_command_outputs(
+            outputs, contents, summary_heading(seed) + sensitivity_text(r, scenario), out, err);
+    } catch (const std::exception& e) {
+        err << "propsim: " << e.what() << "\n";
+        return exit_failed;
+    }
+}
+
+}  // namespace propsim_tools
