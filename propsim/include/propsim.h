@@ -95,6 +95,9 @@ extern "C" {
  *         null, the call writes nothing, traces nothing and returns 0.0.
  * note 6: results that are not a number sort after every number and count in
  *         the last bin; a NaN result makes mean_result NaN.
+ * note 7: a call allocates nothing and uses at most 32 KB of the calling
+ *         thread's stack (a thread of 48 KB, its own records included, runs
+ *         it); this holds for propsim_simulate too.
  */
 PROPSIM_API double tester2(
     const double* gross_income,           /*  1 series: yearly gross income */

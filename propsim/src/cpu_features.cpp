@@ -1,29 +1,52 @@
 #include "cpu_features.h"
 
+#include <atomic>
+
 #if defined(__x86_64__)
 #include <cpuid.h>
 #endif
 
 namespace propsim {
 
+namespace {
+
 // Asked with cpuid directly: the compiler's own feature query brings a load
 // time constructor with it, and the library must do no work when loaded.
-bool processor_has_avx2()
+processor_vectors ask_processor()
 {
 #if defined(__x86_64__)
     unsigned a, b, c, d;
-    if (!__get_cpuid(1, &a, &b, &c, &d)) return false;
-    if (!(c & bit_OSXSAVE) || !(c & bit_AVX)) return false;
+    if (!__get_cpuid(1, &a, &b, &c, &d)) return processor_vectors::sse2;
+    if (!(c & bit_OSXSAVE) || !(c & bit_AVX)) return processor_vectors::sse2;
     unsigned low, high;
     __asm__("xgetbv" : "=a"(low), "=d"(high) : "c"(0));
     (void)high;
-    if ((low & 0x6) != 0x6) return false;  // the XMM and YMM state is saved
-    if (__get_cpuid_max(0, nullptr) < 7) return false;
+    if ((low & 0x6) != 0x6) return processor_vectors::sse2;  // XMM and YMM state saved
+    if (__get_cpuid_max(0, nullptr) < 7) return processor_vectors::sse2;
     __cpuid_count(7, 0, a, b, c, d);
-    return (b & bit_AVX2) != 0;
+    if (!(b & bit_AVX2)) return processor_vectors::sse2;
+    // The opmask registers and all 512 bits of the 32 vector registers saved.
+    if ((b & bit_AVX512F) && (low & 0xE0) == 0xE0) return processor_vectors::avx512;
+    return processor_vectors::avx2;
 #else
-    return false;
+    return processor_vectors::sse2;
 #endif
+}
+
+// -1 until the first call asks. Constant-initialised, so loading the library
+// runs nothing; calls that race to ask first store the same answer.
+constinit std::atomic<int> known_vectors{-1};
+
+}  // namespace
+
+processor_vectors widest_processor_vectors()
+{
+    int known = known_vectors.load(std::memory_order_relaxed);
+    if (known < 0) {
+        known = static_cast<int>(ask_processor());
+        known_vectors.store(known, std::memory_order_relaxed);
+    }
+    return static_cast<processor_vectors>(known);
 }
 
 }  // namespace propsim

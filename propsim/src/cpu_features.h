@@ -1,10 +1,13 @@
-// What the processor offers, asked at the call: nothing runs at load time.
+// What the processor offers, asked on the first call that needs it and kept:
+// nothing runs at load time.
 #pragma once
 
 namespace propsim {
 
-// True when the processor has AVX2 and the operating system saves the
-// 256-bit registers across context switches.
-bool processor_has_avx2();
+// The widest vectors the processor runs and the operating system saves
+// across context switches.
+enum class processor_vectors { sse2, avx2, avx512 };
+
+processor_vectors widest_processor_vectors();
 
 }  // namespace propsim

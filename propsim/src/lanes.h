@@ -28,9 +28,11 @@ PROPSIM_LANES_BEGIN
 namespace propsim {
 
 // The vectors of the instruction sets the trial loop is compiled for: two
-// doubles in the baseline (SSE2), four where the processor has AVX2.
+// doubles in the baseline (SSE2), four where the processor has AVX2, eight
+// where it has AVX-512.
 using two_lanes = double __attribute__((vector_size(2 * sizeof(double))));
 using four_lanes = double __attribute__((vector_size(4 * sizeof(double))));
+using eight_lanes = double __attribute__((vector_size(8 * sizeof(double))));
 
 template <class T>
 inline constexpr int lane_count = static_cast<int>(sizeof(T) / sizeof(double));

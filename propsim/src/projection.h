@@ -236,14 +236,13 @@ PROPSIM_INLINE year_end_sale<T> sell_at_year_end(const scenario_record& s,
 }
 
 // What a valuation of a holding period reads: the initial investment, the
-// cash flows of its years and the proceeds of a sale at the end of its last.
+// cash flows of its years and the proceeds of a sale at the end of its last,
+// after tax or before tax as the measure asks.
 template <class T>
 struct holding_period {
     T initial_investment;
-    T after_tax_cash_flow[YEAR_COUNT];
-    T before_tax_cash_flow[YEAR_COUNT];
-    T after_tax_proceeds;
-    T before_tax_proceeds;
+    T cash_flows[YEAR_COUNT];
+    T sale_proceeds;
 };
 
 // Projects the master record under each of `count` sets of shocks over
@@ -256,7 +255,7 @@ struct holding_period {
 template <class T, int count>
 PROPSIM_INLINE void project_holding_periods(const scenario_record& master,
                                             const shock_factors<T> (&f)[count], int years,
-                                            holding_period<T>* const (&out)[count])
+                                            bool after_tax, holding_period<T>* const (&out)[count])
 {
     T balance[count];
     T carried_loss[count];
@@ -271,14 +270,13 @@ PROPSIM_INLINE void project_holding_periods(const scenario_record& master,
             y[n] = hold_year(master, f[n], i, balance[n], carried_loss[n]);
             balance[n] = y[n].reserve_end;
             carried_loss[n] = y[n].suspended_loss;
-            out[n]->after_tax_cash_flow[i] = y[n].after_tax_cash_flow;
-            out[n]->before_tax_cash_flow[i] = y[n].before_tax_cash_flow;
+            out[n]->cash_flows[i] =
+                after_tax ? y[n].after_tax_cash_flow : y[n].before_tax_cash_flow;
         }
     }
     for (int n = 0; n < count; ++n) {
         const year_end_sale<T> sale = sell_at_year_end(master, f[n], years - 1, y[n]);
-        out[n]->after_tax_proceeds = sale.after_tax_proceeds;
-        out[n]->before_tax_proceeds = sale.before_tax_proceeds;
+        out[n]->sale_proceeds = after_tax ? sale.after_tax_proceeds : sale.before_tax_proceeds;
     }
 }
 

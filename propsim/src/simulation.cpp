@@ -1,14 +1,7 @@
 #include "simulation.h"
 
-#include <utility>
-
 #include "cpu_features.h"
-#include "field_table.h"
-#include "lanes.h"
-#include "perturbation.h"
-#include "projection.h"
-#include "rate_search.h"
-#include "valuation.h"
+#include "trial_loop.h"
 
 // All of this file is code over lanes (see PROPSIM_LANES_BEGIN). The compiler
 // reports the change of calling convention at the end of the file, so the
@@ -18,28 +11,6 @@
 namespace propsim {
 
 namespace {
-
-using propsim_tables::find_measure;
-using propsim_tables::measure_rate;
-using propsim_tables::measure_row;
-
-// What every trial of one call shares. Without `trace` the trials are
-// drawn and not traced.
-struct trial_setup {
-    const scenario_record& master;
-    const simulation_settings& settings;
-    const measure_row* measure;  // null for a number that names no measure
-    double* trial_results;
-    generator_state& generator;
-    trial_trace* trace;
-};
-
-trial_shocks draw_and_trace(const trial_setup& t)
-{
-    const trial_shocks shocks = draw_shocks(t.generator, t.settings.shocks);
-    if (t.trace != nullptr) t.trace->write(shocks);
-    return shocks;
-}
 
 // The trials of a call whose results need no projection: a number that
 // names no measure stores nothing, and a holding period outside 1 to 30 has no year to
@@ -53,230 +24,27 @@ void run_unprojected_trials(const trial_setup& t)
     }
 }
 
-// A block of consecutive trials, one per lane, drawn and traced one by one
-// in trial order, then projected side by side.
-template <class L>
-struct trial_block {
-    static constexpr int size = lane_count<L>;
-    int first_trial = 0;
-    holding_period<L> period;
-    const L* cash_flows = nullptr;  // the measure's pair of series
-    const L* sale_proceeds = nullptr;
-};
-
-// Blocks are projected two at a time (see project_holding_periods).
-inline constexpr int BLOCKS_PROJECTED_TOGETHER = 2;
-static_assert(TRIAL_COUNT % (BLOCKS_PROJECTED_TOGETHER * lane_count<four_lanes>) == 0,
-              "the trials come in whole pairs of blocks");
-
-template <class L>
-using block_pair = trial_block<L>* const[BLOCKS_PROJECTED_TOGETHER];
-
-// Draws and traces the trials of two consecutive blocks from first_trial on,
-// in order, and projects them.
-template <class L>
-PROPSIM_INLINE void project_blocks(const trial_setup& t, int first_trial, block_pair<L>& blocks)
+void run_projected_trials_in(const trial_setup& t, vector_width width)
 {
-    constexpr int N = BLOCKS_PROJECTED_TOGETHER;
-    shock_factors<L> f[N];
-    for (int n = 0; n < N; ++n) {
-        for (int l = 0; l < lane_count<L>; ++l) {
-            const trial_shocks shocks = draw_and_trace(t);
-            set_lane(f[n].income, l, shocks.income);
-            set_lane(f[n].loss, l, shocks.loss);
-            set_lane(f[n].value, l, shocks.value);
-            set_lane(f[n].price, l, shocks.price);
+#if defined(__x86_64__)
+    if (width == vector_width::widest) {
+        switch (widest_processor_vectors()) {
+        case processor_vectors::avx512: return projected_trials_avx512(t);
+        case processor_vectors::avx2: return projected_trials_avx2(t);
+        case processor_vectors::sse2: break;
         }
+    } else if (processor_runs(width)) {
+        if (width == vector_width::avx512) return projected_trials_avx512(t);
+        if (width == vector_width::avx2) return projected_trials_avx2(t);
     }
-    holding_period<L>* const periods[N] = {&blocks[0]->period, &blocks[1]->period};
-    project_holding_periods(t.master, f, t.settings.holding_years, periods);
-    const bool after_tax = t.measure->after_tax();
-    for (int n = 0; n < N; ++n) {
-        trial_block<L>& block = *blocks[n];
-        block.first_trial = first_trial + n * block.size;
-        block.cash_flows =
-            after_tax ? block.period.after_tax_cash_flow : block.period.before_tax_cash_flow;
-        block.sale_proceeds =
-            after_tax ? &block.period.after_tax_proceeds : &block.period.before_tax_proceeds;
-    }
+#else
+    (void)width;
+#endif
+    projected_trials_sse2(t);
 }
 
-// The present-value measures: one rate for every trial, so one set of
-// discount factors for the call.
-template <class L>
-PROPSIM_INLINE void run_present_value_trials(const trial_setup& t)
-{
-    const int years = t.settings.holding_years;
-    const double rate = t.measure->rate == measure_rate::zero ? 0.0 : t.master.discount_rate;
-    double factors[YEAR_COUNT + 1];
-    form_discount_factors(rate, years, factors);
-    trial_block<L> first_block;
-    trial_block<L> second_block;
-    block_pair<L> blocks = {&first_block, &second_block};
-    constexpr int step = BLOCKS_PROJECTED_TOGETHER * lane_count<L>;
-    for (int first = 0; first < TRIAL_COUNT; first += step) {
-        project_blocks(t, first, blocks);
-        for (const trial_block<L>* block : blocks) {
-            const L values = present_value(block->period.initial_investment, *block->sale_proceeds,
-                                           block->cash_flows, factors, years);
-            for (int l = 0; l < block->size; ++l)
-                t.trial_results[block->first_trial + l] = canonical_nan(lane(values, l));
-        }
-    }
-}
+}  // namespace
 
-// The blocks of the rate measures, handed out in trial order to whichever
-// search needs one next. They are projected two at a time; the second waits
-// in a spare block until it is asked for. Blocks change hands by pointer.
-template <class L>
-class block_feed {
-public:
-    PROPSIM_INLINE explicit block_feed(const trial_setup& t) : t_(t) {}
-
-    // Fills *block with the next block (swapping the spare in); false when
-    // every trial has been handed out.
-    PROPSIM_INLINE bool next(trial_block<L>*& block)
-    {
-        if (spare_waiting_) {
-            std::swap(block, spare_);
-            spare_waiting_ = false;
-            return true;
-        }
-        if (next_trial_ == TRIAL_COUNT) return false;
-        block_pair<L> pair = {block, spare_};
-        project_blocks(t_, next_trial_, pair);
-        next_trial_ += BLOCKS_PROJECTED_TOGETHER * block->size;
-        spare_waiting_ = true;
-        return true;
-    }
-
-private:
-    const trial_setup& t_;
-    trial_block<L> spare_storage_;
-    trial_block<L>* spare_ = &spare_storage_;
-    bool spare_waiting_ = false;
-    int next_trial_ = 0;
-};
-
-// The rate measures: the trials of a block search side by side, one per
-// lane, in step. Every round evaluates the present value at the rate each
-// lane's search requests; when the block's searches have all ended, the next
-// block is drawn, traced and projected. The searches mostly halve, and a
-// halving needs only the side of zero and of TOLERANCE that the value falls
-// on: those rounds take an estimate with one division where the estimate's
-// bound settles every lane, and the exact value otherwise.
-template <class L>
-class rate_block {
-public:
-    static constexpr int LANES = lane_count<L>;
-
-    PROPSIM_INLINE rate_block(const trial_setup& t, block_feed<L>& feed)
-        : t_(t), feed_(feed), years_(t.settings.holding_years)
-    {
-        load_next_block();
-    }
-
-    rate_block(const rate_block&) = delete;
-    rate_block& operator=(const rate_block&) = delete;
-
-    PROPSIM_INLINE bool busy() const { return busy_; }
-
-    // The values of a round, and whether every lane is halving or finished.
-    struct round_values {
-        L values;
-        bool midpoints_only;
-    };
-
-    PROPSIM_INLINE round_values values() const
-    {
-        if (!busy_) return {L{}, true};
-        const L* cash_flows = block_->cash_flows;
-        const L outlay = block_->period.initial_investment;
-        const L sale = *block_->sale_proceeds;
-        const L rate = search_.rate();
-        if (search_.midpoints_only()) {
-            const value_estimate<L> estimate =
-                estimate_present_value_at(rate, outlay, sale, cash_flows, years_, size_);
-            if (all_lanes(search_.settled_by(estimate))) return {estimate.value, true};
-        }
-        return {present_value_at(rate, outlay, sale, cash_flows, years_), false};
-    }
-
-    PROPSIM_INLINE void accept(const round_values& round)
-    {
-        if (!busy_) return;
-        if (round.midpoints_only) {
-            search_.accept_midpoint(round.values);
-        } else {
-            search_.accept(round.values);
-        }
-        if (!all_lanes(search_.done())) return;
-        for (int l = 0; l < LANES; ++l)
-            t_.trial_results[block_->first_trial + l] = canonical_nan(lane(search_.result(), l));
-        load_next_block();
-    }
-
-private:
-    PROPSIM_INLINE void load_next_block()
-    {
-        if (!feed_.next(block_)) {
-            busy_ = false;
-            return;
-        }
-        search_ = rate_search<L>{};
-        size_ = undiscounted_size(block_->period.initial_investment, *block_->sale_proceeds,
-                                  block_->cash_flows, years_);
-    }
-
-    const trial_setup& t_;
-    block_feed<L>& feed_;
-    const int years_;
-    bool busy_ = true;
-    trial_block<L> storage_;
-    trial_block<L>* block_ = &storage_;  // this block's, or one swapped in from the feed
-    rate_search<L> search_;
-    L size_{};  // the block's undiscounted magnitudes, for the estimates' bound
-};
-
-// Each round of a block waits on the one before (the next rates come from
-// the values), so four blocks take turns, each one's values worked out two
-// turns ahead of taking them in: the processor has several blocks' rounds in
-// flight at once. Blocks are drawn in order whichever takes the next.
-template <class L>
-PROPSIM_INLINE void run_rate_trials(const trial_setup& t)
-{
-    constexpr int SETS = 4;
-    constexpr int AHEAD = 2;
-    block_feed<L> feed(t);
-    rate_block<L> sets[SETS] = {{t, feed}, {t, feed}, {t, feed}, {t, feed}};
-    typename rate_block<L>::round_values pending[SETS];
-    for (int i = 0; i < AHEAD; ++i) pending[i] = sets[i].values();
-    bool busy = true;
-    while (busy) {
-        busy = false;
-        for (int i = 0; i < SETS; ++i) {
-            const int ahead = (i + AHEAD) % SETS;
-            pending[ahead] = sets[ahead].values();
-            sets[i].accept(pending[i]);
-            busy = busy || sets[i].busy();
-        }
-    }
-}
-
-template <class L>
-PROPSIM_INLINE void run_projected_trials(const trial_setup& t)
-{
-    if (t.measure->solves_rate()) {
-        run_rate_trials<L>(t);
-    } else {
-        run_present_value_trials<L>(t);
-    }
-}
-
-// The same trial loop compiled for the widest vectors the processor has:
-// only more lanes go through each instruction, so every version gives the
-// same bits. (The build never contracts a multiply and an add into one
-// rounding, in any version, and AVX2 brings no fused instructions.)
 void projected_trials_sse2(const trial_setup& t) { run_projected_trials<two_lanes>(t); }
 
 #if defined(__x86_64__)
@@ -286,39 +54,54 @@ void projected_trials_sse2(const trial_setup& t) { run_projected_trials<two_lane
 }
 #endif
 
-void run_projected_trials_in(const trial_setup& t, vector_width width)
-{
-#if defined(__x86_64__)
-    if (width != vector_width::sse2 && processor_runs(vector_width::avx2))
-        return projected_trials_avx2(t);
-#else
-    (void)width;
-#endif
-    projected_trials_sse2(t);
-}
-
-}  // namespace
-
 bool processor_runs(vector_width width)
 {
+    const processor_vectors widest = widest_processor_vectors();
     switch (width) {
-    case vector_width::avx2: return processor_has_avx2();
+    case vector_width::avx512: return widest == processor_vectors::avx512;
+    case vector_width::avx2: return widest != processor_vectors::sse2;
     default: return true;
     }
 }
 
-void run_trials(const scenario_record& master, const simulation_settings& settings,
-                double* trial_results, generator_state& generator, const trace_sink& trace,
-                vector_width width)
+namespace {
+
+// Not inlined into run_trials, so that a call without trace does not carry
+// the trace's working storage on its stack.
+[[gnu::noinline]] void run_trials_tracing(const scenario_record& master,
+                                          const simulation_settings& settings,
+                                          double* trial_results, generator_state& generator,
+                                          trial_trace* trace, vector_width width)
 {
-    trial_trace lines(trace, master.purchase_price);
-    const trial_setup t{master,        settings,  find_measure(settings.measure),
-                        trial_results, generator, lines.enabled() ? &lines : nullptr};
+    const trial_setup t{master,        settings,  propsim_tables::find_measure(settings.measure),
+                        trial_results, generator, trace};
     const int years = settings.holding_years;
     if (t.measure == nullptr || years < 1 || years > YEAR_COUNT) {
         run_unprojected_trials(t);
     } else {
         run_projected_trials_in(t, width);
+    }
+}
+
+[[gnu::noinline]] void run_traced_trials(const scenario_record& master,
+                                         const simulation_settings& settings, double* trial_results,
+                                         generator_state& generator, const trace_sink& trace,
+                                         vector_width width)
+{
+    trial_trace lines(trace, master.purchase_price);
+    run_trials_tracing(master, settings, trial_results, generator, &lines, width);
+}
+
+}  // namespace
+
+void run_trials(const scenario_record& master, const simulation_settings& settings,
+                double* trial_results, generator_state& generator, const trace_sink& trace,
+                vector_width width)
+{
+    if (trace.enabled()) {
+        run_traced_trials(master, settings, trial_results, generator, trace, width);
+    } else {
+        run_trials_tracing(master, settings, trial_results, generator, nullptr, width);
     }
 }
 

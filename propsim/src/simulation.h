@@ -14,7 +14,7 @@ namespace propsim {
 // width forced, which the tests do to compare them (every width gives the
 // same bits). A forced width the processor lacks runs as sse2, the baseline
 // of every x86-64 processor.
-enum class vector_width { widest, sse2, avx2 };
+enum class vector_width { widest, sse2, avx2, avx512 };
 
 // True when the processor runs the trial loop in that width.
 bool processor_runs(vector_width width);

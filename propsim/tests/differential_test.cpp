@@ -130,7 +130,7 @@ TEST_P(Differential, EveryWidthGivesTheReferenceBitsAndTrace)
 {
     const input_case& c = GetParam();
     std::vector<vector_width> widths;
-    for (const vector_width w : {vector_width::sse2, vector_width::avx2})
+    for (const vector_width w : {vector_width::sse2, vector_width::avx2, vector_width::avx512})
         if (processor_runs(w)) widths.push_back(w);
     for (const std::uint32_t seed : c.seeds) {
         for (int measure = 0; measure <= 6; ++measure) {
@@ -150,7 +150,9 @@ TEST_P(Differential, EveryWidthGivesTheReferenceBitsAndTrace)
                 ASSERT_EQ(expected.trace.lines, 3 * TRIAL_COUNT);
 
                 for (const vector_width width : widths) {
-                    SCOPED_TRACE(width == vector_width::sse2 ? "sse2" : "avx2");
+                    SCOPED_TRACE(width == vector_width::sse2   ? "sse2"
+                                 : width == vector_width::avx2 ? "avx2"
+                                                               : "avx512");
                     traced_run shipped;
                     fill_caller_entries(shipped.out);
                     generator_state g;

@@ -1,0 +1,270 @@
+// The trial loop over lanes: blocks of trials drawn and traced in trial
+// order, projected side by side and valued by the measure. Written once as
+// templates over the lane type and compiled for each vector width the
+// processor may have (simulation.cpp, trial_loop_avx512.cpp): only more
+// lanes go through each instruction, so every width gives the same bits.
+#pragma once
+
+#include <utility>
+
+#include "field_table.h"
+#include "lanes.h"
+#include "perturbation.h"
+#include "projection.h"
+#include "rate_search.h"
+#include "scenario.h"
+#include "statistics.h"
+#include "valuation.h"
+
+PROPSIM_LANES_BEGIN
+
+namespace propsim {
+
+// What every trial of one call shares. Without `trace` the trials are
+// drawn and not traced.
+struct trial_setup {
+    const scenario_record& master;
+    const simulation_settings& settings;
+    const propsim_tables::measure_row* measure;  // null for a number that names no measure
+    double* trial_results;
+    generator_state& generator;
+    trial_trace* trace;
+};
+
+inline trial_shocks draw_and_trace(const trial_setup& t)
+{
+    const trial_shocks shocks = draw_shocks(t.generator, t.settings.shocks);
+    if (t.trace != nullptr) t.trace->write(shocks);
+    return shocks;
+}
+
+// A block of consecutive trials, one per lane, drawn and traced one by one
+// in trial order, then projected side by side.
+template <class L>
+struct trial_block {
+    static constexpr int size = lane_count<L>;
+    int first_trial = 0;
+    holding_period<L> period;  // the measure's pair of series
+};
+
+// Blocks are projected two at a time (see project_holding_periods).
+inline constexpr int BLOCKS_PROJECTED_TOGETHER = 2;
+static_assert(TRIAL_COUNT % (BLOCKS_PROJECTED_TOGETHER * lane_count<eight_lanes>) == 0,
+              "the trials come in whole pairs of blocks");
+
+template <class L>
+using block_pair = trial_block<L>* const[BLOCKS_PROJECTED_TOGETHER];
+
+// Draws and traces the trials of two consecutive blocks from first_trial on,
+// in order, and projects them.
+template <class L>
+PROPSIM_INLINE void project_blocks(const trial_setup& t, int first_trial, block_pair<L>& blocks)
+{
+    constexpr int N = BLOCKS_PROJECTED_TOGETHER;
+    shock_factors<L> f[N];
+    for (int n = 0; n < N; ++n) {
+        for (int l = 0; l < lane_count<L>; ++l) {
+            const trial_shocks shocks = draw_and_trace(t);
+            set_lane(f[n].income, l, shocks.income);
+            set_lane(f[n].loss, l, shocks.loss);
+            set_lane(f[n].value, l, shocks.value);
+            set_lane(f[n].price, l, shocks.price);
+        }
+    }
+    holding_period<L>* const periods[N] = {&blocks[0]->period, &blocks[1]->period};
+    project_holding_periods(t.master, f, t.settings.holding_years, t.measure->after_tax(), periods);
+    for (int n = 0; n < N; ++n) blocks[n]->first_trial = first_trial + n * blocks[n]->size;
+}
+
+// The present-value measures: one rate for every trial, so one set of
+// discount factors for the call.
+template <class L>
+PROPSIM_INLINE void run_present_value_trials(const trial_setup& t)
+{
+    const int years = t.settings.holding_years;
+    const double rate =
+        t.measure->rate == propsim_tables::measure_rate::zero ? 0.0 : t.master.discount_rate;
+    double factors[YEAR_COUNT + 1];
+    form_discount_factors(rate, years, factors);
+    trial_block<L> first_block;
+    trial_block<L> second_block;
+    block_pair<L> blocks = {&first_block, &second_block};
+    constexpr int step = BLOCKS_PROJECTED_TOGETHER * lane_count<L>;
+    for (int first = 0; first < TRIAL_COUNT; first += step) {
+        project_blocks(t, first, blocks);
+        for (const trial_block<L>* block : blocks) {
+            const holding_period<L>& p = block->period;
+            const L values =
+                present_value(p.initial_investment, p.sale_proceeds, p.cash_flows, factors, years);
+            for (int l = 0; l < block->size; ++l)
+                t.trial_results[block->first_trial + l] = canonical_nan(lane(values, l));
+        }
+    }
+}
+
+// The blocks of the rate measures, handed out in trial order to whichever
+// search needs one next. They are projected two at a time; the second waits
+// in a spare block until it is asked for. Blocks change hands by pointer.
+template <class L>
+class block_feed {
+public:
+    PROPSIM_INLINE explicit block_feed(const trial_setup& t) : t_(t) {}
+
+    // Fills *block with the next block (swapping the spare in); false when
+    // every trial has been handed out.
+    PROPSIM_INLINE bool next(trial_block<L>*& block)
+    {
+        if (spare_waiting_) {
+            std::swap(block, spare_);
+            spare_waiting_ = false;
+            return true;
+        }
+        if (next_trial_ == TRIAL_COUNT) return false;
+        block_pair<L> pair = {block, spare_};
+        project_blocks(t_, next_trial_, pair);
+        next_trial_ += BLOCKS_PROJECTED_TOGETHER * block->size;
+        spare_waiting_ = true;
+        return true;
+    }
+
+private:
+    const trial_setup& t_;
+    trial_block<L> spare_storage_;
+    trial_block<L>* spare_ = &spare_storage_;
+    bool spare_waiting_ = false;
+    int next_trial_ = 0;
+};
+
+// The rate measures: the trials of a block search side by side, one per
+// lane, in step. Every round evaluates the present value at the rate each
+// lane's search requests; when the block's searches have all ended, the next
+// block is drawn, traced and projected. The searches mostly halve, and a
+// halving needs only the side of zero and of TOLERANCE that the value falls
+// on: those rounds take an estimate with one division where the estimate's
+// bound settles every lane, and the exact value otherwise.
+template <class L>
+class rate_block {
+public:
+    static constexpr int LANES = lane_count<L>;
+
+    PROPSIM_INLINE rate_block(const trial_setup& t, block_feed<L>& feed)
+        : t_(t), feed_(feed), years_(t.settings.holding_years)
+    {
+        load_next_block();
+    }
+
+    rate_block(const rate_block&) = delete;
+    rate_block& operator=(const rate_block&) = delete;
+
+    PROPSIM_INLINE bool busy() const { return busy_; }
+
+    // The values of a round, and whether every lane is halving or finished.
+    struct round_values {
+        L values;
+        bool midpoints_only;
+    };
+
+    PROPSIM_INLINE round_values values() const
+    {
+        if (!busy_) return {L{}, true};
+        const L* cash_flows = block_->period.cash_flows;
+        const L outlay = block_->period.initial_investment;
+        const L sale = block_->period.sale_proceeds;
+        const L rate = search_.rate();
+        if (search_.midpoints_only()) {
+            const value_estimate<L> estimate =
+                estimate_present_value_at(rate, outlay, sale, cash_flows, years_, size_);
+            if (all_lanes(search_.settled_by(estimate))) return {estimate.value, true};
+        }
+        return {present_value_at(rate, outlay, sale, cash_flows, years_), false};
+    }
+
+    PROPSIM_INLINE void accept(const round_values& round)
+    {
+        if (!busy_) return;
+        if (round.midpoints_only) {
+            search_.accept_midpoint(round.values);
+        } else {
+            search_.accept(round.values);
+        }
+        if (!all_lanes(search_.done())) return;
+        for (int l = 0; l < LANES; ++l)
+            t_.trial_results[block_->first_trial + l] = canonical_nan(lane(search_.result(), l));
+        load_next_block();
+    }
+
+private:
+    PROPSIM_INLINE void load_next_block()
+    {
+        if (!feed_.next(block_)) {
+            busy_ = false;
+            return;
+        }
+        search_ = rate_search<L>{};
+        const holding_period<L>& p = block_->period;
+        size_ = undiscounted_size(p.initial_investment, p.sale_proceeds, p.cash_flows, years_);
+    }
+
+    const trial_setup& t_;
+    block_feed<L>& feed_;
+    const int years_;
+    bool busy_ = true;
+    trial_block<L> storage_;
+    trial_block<L>* block_ = &storage_;  // this block's, or one swapped in from the feed
+    rate_search<L> search_;
+    L size_{};  // the block's undiscounted magnitudes, for the estimates' bound
+};
+
+// Each round of a block waits on the one before (the next rates come from
+// the values), so several blocks take turns, each one's values worked out
+// half the turns ahead of taking them in: the processor has several blocks'
+// rounds in flight at once. Four blocks of two or four lanes, two of eight
+// (the same sixteen trials in flight, in half the stack). Blocks are drawn
+// in order whichever takes the next.
+template <class L, std::size_t... I>
+PROPSIM_INLINE void run_rate_blocks(const trial_setup& t, std::index_sequence<I...>)
+{
+    constexpr int SETS = sizeof...(I);
+    constexpr int AHEAD = SETS / 2;
+    block_feed<L> feed(t);
+    rate_block<L> sets[SETS] = {((void)I, rate_block<L>{t, feed})...};
+    typename rate_block<L>::round_values pending[SETS];
+    for (int i = 0; i < AHEAD; ++i) pending[i] = sets[i].values();
+    bool busy = true;
+    while (busy) {
+        busy = false;
+        for (int i = 0; i < SETS; ++i) {
+            const int ahead = (i + AHEAD) % SETS;
+            pending[ahead] = sets[ahead].values();
+            sets[i].accept(pending[i]);
+            busy = busy || sets[i].busy();
+        }
+    }
+}
+
+template <class L>
+PROPSIM_INLINE void run_rate_trials(const trial_setup& t)
+{
+    run_rate_blocks<L>(t, std::make_index_sequence < lane_count<L> >= 8 ? 2 : 4 > {});
+}
+
+template <class L>
+PROPSIM_INLINE void run_projected_trials(const trial_setup& t)
+{
+    if (t.measure->solves_rate()) {
+        run_rate_trials<L>(t);
+    } else {
+        run_present_value_trials<L>(t);
+    }
+}
+
+// The loop compiled for each width: two lanes in the baseline instruction
+// set (SSE2), four with AVX2, eight with AVX-512. The build never contracts
+// a multiply and an add into one rounding, in any of them.
+void projected_trials_sse2(const trial_setup& t);
+void projected_trials_avx2(const trial_setup& t);
+void projected_trials_avx512(const trial_setup& t);
+
+}  // namespace propsim
+
+PROPSIM_LANES_END
