@@ -51,7 +51,7 @@ std::string expanded_scenario_text(const scenario_input& scenario)
 int expand_command(const std::string& file, const std::string& output, std::ostream& out,
                    std::ostream& err)
 {
-    const std::optional<scenario_input> loaded = load_scenario_reporting(file, err);
+    const std::optional<scenario_input> loaded = load_scenario_reporting(file, {}, err);
     if (!loaded) return exit_bad_input;
     const std::vector<requested_output> outputs{{"-o", output.empty() ? "-" : output}};
     if (!outputs_can_be_written(outputs, err)) return exit_bad_input;

@@ -15,7 +15,7 @@ int proforma_command(const proforma_options& options, std::ostream& out, std::os
                                                 {"--csv", options.csv_path}};
     if (!outputs_can_be_written(outputs, err)) return exit_bad_input;
     const std::optional<scenario_input> loaded =
-        load_scenario_reporting(options.scenario_file, err);
+        load_scenario_reporting(options.scenario_file, options.warnings, err);
     if (!loaded) return exit_bad_input;
     const scenario_input& scenario = *loaded;
     try {

@@ -4,11 +4,14 @@
 #include <iosfwd>
 #include <string>
 
+#include "scenario_loading.h"
+
 namespace propsim_tools {
 
 struct proforma_options {
     std::string scenario_file;
     std::string json_path, csv_path;  // empty: not written; "-": standard output
+    warning_policy warnings;
 };
 
 // Prints the pro forma on `out` (on `err` when an output takes standard

@@ -13,6 +13,17 @@
 
 #include "sensitivity_command.h"
 
+namespace {
+
+void add_warning_flags(CLI::App* command, propsim_tools::warning_policy& policy)
+{
+    command->add_flag("--strict", policy.strict,
+                      "Refuse a file with a plausibility warning (exit status 2)");
+    command->add_flag("--quiet", policy.quiet, "Show no plausibility warnings and no progress");
+}
+
+}  // namespace
+
 int main(int argc, char** argv)
 {
     using namespace propsim_tools;
@@ -111,6 +122,10 @@ int main(int argc, char** argv)
         ->add_option("--threads", sensitivity_settings.threads,
                      "Runs at once; default: one per core")
         ->check(CLI::Range(1u, 1024u));
+
+    add_warning_flags(run, options.warnings);
+    add_warning_flags(proforma, proforma_settings.warnings);
+    add_warning_flags(sensitivity, sensitivity_settings.warnings);
 
     try {
         app.parse(argc, argv);

@@ -34,7 +34,7 @@ struct loaded_scenario {
 
 // Every file is read before any run starts; every bad one is reported.
 std::vector<loaded_scenario> load_scenarios(const std::vector<std::string>& files,
-                                            std::ostream& err)
+                                            const warning_policy& policy, std::ostream& err)
 {
     std::vector<loaded_scenario> loaded;
     bool all_good = true;
@@ -45,7 +45,12 @@ std::vector<loaded_scenario> load_scenarios(const std::vector<std::string>& file
             all_good = false;
             continue;
         }
-        loaded.push_back({file, std::move(std::get<scenario_input>(result))});
+        checked_scenario& checked = std::get<checked_scenario>(result);
+        if (!report_warnings(file, checked.warnings, policy, err)) {
+            all_good = false;
+            continue;
+        }
+        loaded.push_back({file, std::move(checked.scenario)});
     }
     if (!all_good) throw bad_input("");
     return loaded;
@@ -154,7 +159,8 @@ int run_command(const run_options& options, std::ostream& out, std::ostream& err
         if (!options.measure.empty() && options.measure != "all" &&
             find_measure(options.measure) == nullptr)
             throw bad_input("--measure: " + unknown_measure_message(options.measure, "all"));
-        const std::vector<loaded_scenario> scenarios = load_scenarios(options.scenario_files, err);
+        const std::vector<loaded_scenario> scenarios =
+            load_scenarios(options.scenario_files, options.warnings, err);
         const std::uint32_t seed = options.seed.value_or(propsim_clock_seed());
         std::vector<scenario_run> runs = plan_runs(scenarios, options, seed);
 
@@ -168,8 +174,9 @@ int run_command(const run_options& options, std::ostream& out, std::ostream& err
         check_output_paths(paths, options.scenario_files);
 
         const unsigned threads = options.threads > 0 ? options.threads : default_thread_count();
-        std::vector<simulation_result> results = run_in_parallel(
-            requests_for(runs, !options.trace_path.empty()), threads, terminal_progress());
+        std::vector<simulation_result> results =
+            run_in_parallel(requests_for(runs, !options.trace_path.empty()), threads,
+                            options.warnings.quiet ? nullptr : terminal_progress());
         for (std::size_t i = 0; i < runs.size(); ++i) {
             runs[i].result = std::move(results[i]);
             runs[i].summary = summarise_run(runs[i].result.outputs, *runs[i].measure,

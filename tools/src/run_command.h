@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "exit_status.h"
+#include "scenario_loading.h"
 
 namespace propsim_tools {
 
@@ -19,6 +20,7 @@ struct run_options {
     std::optional<int> holding_years;   // none: each file's own
     std::string json_path, csv_path, svg_path, trace_path;  // empty: not written
     unsigned threads = 0;                                   // 0: one per core
+    warning_policy warnings;                                // quiet also silences the progress
 };
 
 // Prints the summary on `out` and messages on `err`; shows progress on

@@ -10,23 +10,40 @@ scenario_load_result load_scenario_file(const std::string& file)
 {
     auto text = read_text_file(file);
     if (const auto* failure = std::get_if<read_failure>(&text)) return failure->message;
-    auto parsed = parse_scenario(std::get<std::string>(text));
+    const std::string& content = std::get<std::string>(text);
+    auto parsed = parse_scenario(content);
     if (const auto* e = std::get_if<scenario_error>(&parsed)) {
         if (e->line == 0) return file + ": " + e->message;
         return file + ":" + std::to_string(e->line) + ":" + std::to_string(e->column) + ": " +
                e->message;
     }
-    return std::move(std::get<scenario_input>(parsed));
+    checked_scenario out{std::move(std::get<scenario_input>(parsed)), {}};
+    out.warnings = plausibility_warnings(out.scenario, content);
+    return out;
 }
 
-std::optional<scenario_input> load_scenario_reporting(const std::string& file, std::ostream& err)
+bool report_warnings(const std::string& file, const std::vector<plausibility_warning>& warnings,
+                     const warning_policy& policy, std::ostream& err)
+{
+    if (policy.quiet && !policy.strict) return true;
+    for (const plausibility_warning& w : warnings)
+        err << "propsim: " << file << ": " << (policy.strict ? "" : "warning: ") << w.field << ": "
+            << w.message << "\n";
+    return !policy.strict || warnings.empty();
+}
+
+std::optional<scenario_input> load_scenario_reporting(const std::string& file,
+                                                      const warning_policy& policy,
+                                                      std::ostream& err)
 {
     auto loaded = load_scenario_file(file);
     if (const auto* message = std::get_if<std::string>(&loaded)) {
         err << "propsim: " << *message << "\n";
         return std::nullopt;
     }
-    return std::move(std::get<scenario_input>(loaded));
+    checked_scenario& checked = std::get<checked_scenario>(loaded);
+    if (!report_warnings(file, checked.warnings, policy, err)) return std::nullopt;
+    return std::move(checked.scenario);
 }
 
 }  // namespace propsim_tools

@@ -27,7 +27,7 @@ int sensitivity_command(const sensitivity_options& options, std::ostream& out, s
         {"--json", options.json_path}, {"--csv", options.csv_path}, {"--svg", options.svg_path}};
     if (!outputs_can_be_written(outputs, err)) return exit_bad_input;
     const std::optional<scenario_input> loaded =
-        load_scenario_reporting(options.scenario_file, err);
+        load_scenario_reporting(options.scenario_file, options.warnings, err);
     if (!loaded) return exit_bad_input;
     const scenario_input& scenario = *loaded;
     if (measure == nullptr) measure = find_measure(scenario.measure.value_or(default_measure));

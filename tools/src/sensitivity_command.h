@@ -6,6 +6,8 @@
 #include <optional>
 #include <string>
 
+#include "scenario_loading.h"
+
 namespace propsim_tools {
 
 struct sensitivity_options {
@@ -15,6 +17,7 @@ struct sensitivity_options {
     double change = 0.1;                        // relative, 0 to 1
     std::string json_path, csv_path, svg_path;  // empty: not written; "-": standard output
     unsigned threads = 0;                       // 0: one per core
+    warning_policy warnings;
 };
 
 // Prints the table on `out` (on `err` when an output takes standard output)
