@@ -14,12 +14,7 @@ using json = nlohmann::ordered_json;  // keys in the order written
 
 json run_json(const scenario_run& run)
 {
-    const run_summary& s = run.summary;
     const simulation_outputs& o = run.result.outputs;
-    json percentiles = json::object();
-    for (std::size_t i = 0; i < summary_percentiles.size(); ++i)
-        percentiles["P" + std::to_string(summary_percentiles[i])] =
-            number_or_null(s.percentiles[i]);
     json all_percentiles = json::array();
     for (const double p : o.percentiles) all_percentiles.push_back(number_or_null(result_value(p)));
     json bins = json::array();
@@ -30,13 +25,31 @@ json run_json(const scenario_run& run)
     inputs["holding_years"] = run.holding_years;
     inputs["measure"] = run.measure->name;
 
-    return {
+    json out = {
         {"file", run.file},
         {"name", run.scenario->name},
         {"measure", run.measure->name},
         {"measure_number", run.measure->number},
         {"holding_years", run.holding_years},
         {"seed", run.seed},
+    };
+    out.update(summary_json(run.summary));
+    out["failure_flag"] = o.failure_flag != 0;
+    out["bins"] = bins;
+    out["all_percentiles"] = all_percentiles;
+    out["inputs"] = inputs;
+    return out;
+}
+
+}  // namespace
+
+nlohmann::ordered_json summary_json(const run_summary& s)
+{
+    json percentiles = json::object();
+    for (std::size_t i = 0; i < summary_percentiles.size(); ++i)
+        percentiles["P" + std::to_string(summary_percentiles[i])] =
+            number_or_null(s.percentiles[i]);
+    return {
         {"mean", number_or_null(s.mean)},
         {"standard_error", number_or_null(s.standard_error)},
         {"percentiles", percentiles},
@@ -44,14 +57,8 @@ json run_json(const scenario_run& run)
         {"share_below_threshold", number_or_null(s.share_below)},
         {"trials_with_result", s.trials_with_result},
         {"trials_without_result", s.trials_without_result},
-        {"failure_flag", o.failure_flag != 0},
-        {"bins", bins},
-        {"all_percentiles", all_percentiles},
-        {"inputs", inputs},
     };
 }
-
-}  // namespace
 
 nlohmann::ordered_json scenario_json(const scenario_input& scenario)
 {

@@ -18,6 +18,11 @@ namespace propsim_tools {
 // writes.
 nlohmann::ordered_json scenario_json(const scenario_input& scenario);
 
+// The figures of a summary, by the keys of a run in the report: mean,
+// standard_error, percentiles, threshold, share_below_threshold,
+// trials_with_result and trials_without_result.
+nlohmann::ordered_json summary_json(const run_summary& summary);
+
 // A trial without a result, and a value that is not finite, is null.
 std::string json_report(std::span<const scenario_run> runs, std::uint32_t seed);
 

@@ -183,6 +183,16 @@ scenario_parse_result parse_scenario(std::string_view text)
     }
 }
 
+std::string scenario_error_text(std::string_view file, const scenario_error& e)
+{
+    std::string out(file);
+    if (e.line != 0) {
+        if (!out.empty()) out += ":";
+        out += std::to_string(e.line) + ":" + std::to_string(e.column);
+    }
+    return out.empty() ? e.message : out + ": " + e.message;
+}
+
 namespace {
 
 // A field's value as propsim_scenario holds it; the measure is the caller's.

@@ -57,6 +57,11 @@ using scenario_parse_result = std::variant<scenario_input, scenario_error>;
 // Reads a scenario from JSON text (comments allowed). Never throws.
 scenario_parse_result parse_scenario(std::string_view text);
 
+// The error as the programs print it: "FILE:LINE:COLUMN: reason" with a
+// position, "FILE: reason" without; with no file, "LINE:COLUMN: reason" and
+// the bare reason.
+std::string scenario_error_text(std::string_view file, const scenario_error& error);
+
 // The library's view of a scenario: pointers into `input`, which must outlive it.
 propsim_scenario scenario_view(const scenario_input& input, int measure, int holding_years);
 

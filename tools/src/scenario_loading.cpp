@@ -12,11 +12,7 @@ scenario_load_result load_scenario_file(const std::string& file)
     if (const auto* failure = std::get_if<read_failure>(&text)) return failure->message;
     const std::string& content = std::get<std::string>(text);
     auto parsed = parse_scenario(content);
-    if (const auto* e = std::get_if<scenario_error>(&parsed)) {
-        if (e->line == 0) return file + ": " + e->message;
-        return file + ":" + std::to_string(e->line) + ":" + std::to_string(e->column) + ": " +
-               e->message;
-    }
+    if (const auto* e = std::get_if<scenario_error>(&parsed)) return scenario_error_text(file, *e);
     checked_scenario out{std::move(std::get<scenario_input>(parsed)), {}};
     out.warnings = plausibility_warnings(out.scenario, content);
     return out;

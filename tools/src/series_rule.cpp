@@ -11,7 +11,9 @@ namespace {
 constexpr std::array<std::string_view, 6> rule_keys{"value", "start", "growth",
                                                     "step",  "years", "then"};
 
-const std::string rule_example = R"({"start": 216000, "growth": 0.03})";
+// A character array, not a std::string: nothing runs when a library holding
+// this code is loaded.
+constexpr char rule_example[] = R"({"start": 216000, "growth": 0.03})";
 
 year_series listed_series(const nlohmann::json& list, std::string_view path)
 {

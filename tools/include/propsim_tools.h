@@ -1,0 +1,52 @@
+/* libpropsim_tools: the propsim program's own reader of scenario files and
+ * its documents, for hosts other than the program (the Python package loads
+ * it with ctypes), so that the program and every host read a file the same
+ * way and describe a run with the same figures.
+ *
+ * Every entry fills *document with text that the caller releases with
+ * propsim_tools_free, and returns one of the statuses below. The entries keep
+ * no state and may be called from any number of threads at once. */
+#ifndef PROPSIM_TOOLS_H
+#define PROPSIM_TOOLS_H
+
+#include <stddef.h>
+
+#define PROPSIM_TOOLS_API __attribute__((visibility("default")))
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+enum {
+    PROPSIM_TOOLS_OK = 0,        /* *document is the JSON document */
+    PROPSIM_TOOLS_BAD_INPUT = 1, /* *document is the message, as the program prints it */
+    PROPSIM_TOOLS_FAILED = 2     /* *document is why (out of memory, say), or NULL */
+};
+
+/* Reads the `length` bytes at `text` as the program reads a scenario file.
+ * On success *document is the scenario with every series written out as its
+ * thirty numbers, as `propsim expand` writes it. On bad input *document is
+ * the message: "SOURCE:LINE:COLUMN: reason" for malformed JSON and
+ * "SOURCE: reason" for a fault of content, where SOURCE is `source` (a file
+ * name, say); without a source (NULL or ""), "LINE:COLUMN: reason" and the
+ * bare reason. */
+PROPSIM_TOOLS_API int propsim_tools_read_scenario(const char* text, size_t length,
+                                                  const char* source, char** document);
+
+/* The program's summary of one simulation's outputs, as its JSON report gives
+ * it: mean, standard_error, percentiles (P5 to P95), threshold,
+ * share_below_threshold, trials_with_result and trials_without_result.
+ * trial_results: PROPSIM_TRIAL_COUNT sorted results; percentiles:
+ * PROPSIM_PERCENTILE_COUNT; measure: 1 to 5 (bad input otherwise). */
+PROPSIM_TOOLS_API int propsim_tools_summarise(const double* trial_results,
+                                              const double* percentiles, double mean_result,
+                                              int measure, double discount_rate, char** document);
+
+/* Releases a document of the entries above; NULL is allowed. */
+PROPSIM_TOOLS_API void propsim_tools_free(char* document);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* PROPSIM_TOOLS_H */

@@ -1,0 +1,96 @@
+// The entries of libpropsim_tools: the program's reader and summary behind a
+// C interface of text in, text out.
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <exception>
+#include <string>
+#include <string_view>
+#include <variant>
+
+#include "json_report.h"
+#include "propsim_tools.h"
+#include "run_summary.h"
+#include "scenario_file.h"
+
+namespace {
+
+// A copy in memory that propsim_tools_free releases, or NULL without memory.
+char* copy_out(std::string_view text)
+{
+    char* out = static_cast<char*>(std::malloc(text.size() + 1));
+    if (out == nullptr) return nullptr;
+    std::memcpy(out, text.data(), text.size());
+    out[text.size()] = '\0';
+    return out;
+}
+
+int finish(int status, std::string_view text, char** document)
+{
+    *document = copy_out(text);
+    return *document == nullptr ? PROPSIM_TOOLS_FAILED : status;
+}
+
+// Runs `body`, which returns a status and fills the text; nothing thrown
+// leaves the library.
+template <typename Body>
+int guarded(char** document, Body body)
+{
+    if (document == nullptr) return PROPSIM_TOOLS_FAILED;
+    *document = nullptr;
+    try {
+        std::string text;
+        const int status = body(text);
+        return finish(status, text, document);
+    } catch (const std::exception& e) {
+        return finish(PROPSIM_TOOLS_FAILED, e.what(), document);
+    } catch (...) {
+        return PROPSIM_TOOLS_FAILED;
+    }
+}
+
+}  // namespace
+
+extern "C" {
+
+int propsim_tools_read_scenario(const char* text, size_t length, const char* source,
+                                char** document)
+{
+    return guarded(document, [&](std::string& out) {
+        if (text == nullptr && length != 0) {
+            out = "no text given";
+            return PROPSIM_TOOLS_BAD_INPUT;
+        }
+        const auto parsed = propsim_tools::parse_scenario(std::string_view(text, length));
+        if (const auto* e = std::get_if<propsim_tools::scenario_error>(&parsed)) {
+            out = propsim_tools::scenario_error_text(source == nullptr ? "" : source, *e);
+            return PROPSIM_TOOLS_BAD_INPUT;
+        }
+        out = propsim_tools::scenario_json(std::get<propsim_tools::scenario_input>(parsed)).dump();
+        return PROPSIM_TOOLS_OK;
+    });
+}
+
+int propsim_tools_summarise(const double* trial_results, const double* percentiles,
+                            double mean_result, int measure, double discount_rate, char** document)
+{
+    return guarded(document, [&](std::string& out) {
+        const propsim_tools::measure_info* m = propsim_tools::find_measure(measure);
+        if (m == nullptr || trial_results == nullptr || percentiles == nullptr) {
+            out = m == nullptr ? propsim_tools::unknown_measure_message(std::to_string(measure))
+                               : "no outputs given";
+            return PROPSIM_TOOLS_BAD_INPUT;
+        }
+        propsim_tools::simulation_outputs outputs;
+        std::copy_n(trial_results, PROPSIM_TRIAL_COUNT, outputs.trial_results.begin());
+        std::copy_n(percentiles, PROPSIM_PERCENTILE_COUNT, outputs.percentiles.begin());
+        outputs.mean_result = mean_result;
+        out = propsim_tools::summary_json(propsim_tools::summarise_run(outputs, *m, discount_rate))
+                  .dump();
+        return PROPSIM_TOOLS_OK;
+    });
+}
+
+void propsim_tools_free(char* document) { std::free(document); }
+
+}  // extern "C"
