@@ -1,18 +1,46 @@
-"""The propsim and zipstats libraries from Python, through ctypes.
+"""propsim: income-property investment simulation under uncertainty, and ZIP-area
+statistics, from the propsim and zipstats libraries (through ctypes; the
+standard library is all it needs, numpy and pandas only for their views).
+
+Read a scenario file as the propsim program does, simulate it, read the figures:
 
     import propsim
-    result = propsim.simulate(scenario, "irr_after_tax", seed=42)
-    result.mean_result, result.percentile(50), result.failure_flag
-    propsim.lookup("94027")["amount_1"]
+    office = propsim.load_scenario("office.json")    # or the file's text, or a dict
+    result = propsim.simulate(office, "irr_after_tax", seed=42)
+    result.mean, result.summary_percentiles["P5"], result.failures
+    result.to_numpy()                                 # failed trials as NaN (numpy)
 
-The libraries are found through PROPSIM_LIBRARY and ZIPSTATS_LIBRARY (paths to
-the files) when set, else beside this package or in the library folder it was
-installed with, else by the system's loader.
+Many scenarios at once, in order, on threads or any executor (Dask's too):
+
+    results = propsim.simulate_many(["a.json", "b.json"], "npv_after_tax", seed=1)
+    propsim.to_dataframe(results)                     # one row per run (pandas)
+
+The 30-number form of a file with rules: propsim.expand("office.json").
+ZIP-area statistics: propsim.lookup("94027")["amount_1"].
+
+The libraries come with the installed package; PROPSIM_LIBRARY,
+PROPSIM_TOOLS_LIBRARY and ZIPSTATS_LIBRARY (paths to the files) choose others.
 """
 
-from .simulation import (MEASURES, NO_SOLUTION, PERCENTILE_COUNT, TRIAL_COUNT, YEAR_COUNT,
-                         SimulationResult, simulate, version)
+from .batch import simulate_many
+from .scenario import Scenario, expand, load_scenario
+from .simulation import (MEASURES, NO_SOLUTION, PERCENTILE_COUNT, SUMMARY_COLUMNS, SUMMARY_PERCENTILES,
+                         TRIAL_COUNT, YEAR_COUNT, Result, SimulationResult, simulate, version)
+from .tables import to_dataframe
 from .zipstats import NOT_AVAILABLE, OUTPUT_NAMES, lookup
 
-__all__ = ["MEASURES", "NO_SOLUTION", "NOT_AVAILABLE", "OUTPUT_NAMES", "PERCENTILE_COUNT", "TRIAL_COUNT",
-           "YEAR_COUNT", "SimulationResult", "lookup", "simulate", "version"]
+__all__ = ["MEASURES", "NO_SOLUTION", "NOT_AVAILABLE", "OUTPUT_NAMES", "PERCENTILE_COUNT", "SUMMARY_COLUMNS",
+           "SUMMARY_PERCENTILES", "TRIAL_COUNT", "YEAR_COUNT", "Result", "Scenario", "expand",
+           "load_scenario", "lookup", "simulate", "simulate_many", "to_dataframe", "version"]
+
+
+def __getattr__(name):
+    """__version__: the loaded library's version, asked of it when wanted."""
+    if name == "__version__":
+        return version()
+    raise AttributeError(f"module {__name__!r} has no attribute {name!r}")
+
+
+def __dir__():
+    """The module's names, __version__ among them."""
+    return sorted(list(globals()) + ["__version__"])

@@ -2,11 +2,14 @@
 
 import ctypes
 import os
+import threading
 from pathlib import Path
 
 # The major version of the libraries' ABI that this package is written for;
 # it is the number after ".so." in their file names.
 ABI_MAJOR = 1
+
+_loading = threading.RLock()  # a library may load another first
 
 
 def _search_folders():
@@ -42,3 +45,20 @@ def load_library(name, environment_variable):
         raise OSError(
             f"cannot find lib{name}: set {environment_variable} to its path, or install it "
             f"where the system's loader finds it ({error})") from None
+
+
+def loaded_once(load):
+    """Wraps `load` (which returns a configured library) so that it runs once,
+    on the first call from any thread; later calls return its result."""
+    library = None
+
+    def get():
+        nonlocal library
+        if library is None:
+            with _loading:
+                if library is None:
+                    library = load()
+        return library
+
+    get.__doc__ = load.__doc__
+    return get

@@ -1,20 +1,30 @@
 """Simulations through libpropsim's seeded entry, propsim_simulate."""
 
+from __future__ import annotations
+
 import array
 import ctypes
-import difflib
-import math
-from dataclasses import dataclass
-from numbers import Integral, Real
+from numbers import Integral
+from typing import TYPE_CHECKING, Any, Callable, Optional, Union
 
+from . import _tools
 from ._fields import FIELDS, MEASURE_TABLE
-from ._library import ABI_MAJOR, load_library
+from ._library import ABI_MAJOR, load_library, loaded_once
+from .scenario import Scenario, ScenarioSource, load_scenario
+
+if TYPE_CHECKING:
+    import numpy
 
 YEAR_COUNT = 30
 TRIAL_COUNT = 10000
 BIN_COUNT = 24
 PERCENTILE_COUNT = 99
-NO_SOLUTION = -100000000.0001  # a trial without a result; compare by equality
+NO_SOLUTION = -100000000.0001  # a trial without a result, as the library writes it; compare by equality
+SUMMARY_PERCENTILES = (5, 10, 25, 50, 75, 90, 95)  # the percentiles of a summary, as p of P(p)
+# A run's summary, by the keys of the program's JSON report: Result.summary()
+# and the columns of to_dataframe().
+SUMMARY_COLUMNS = ("file", "name", "measure", "seed", "mean", "standard_error",
+                   *(f"P{p}" for p in SUMMARY_PERCENTILES), "share_below_threshold", "failures")
 
 # The measures and the inputs, from the library's own list of them.
 MEASURES = {name: number for number, name, *_ in MEASURE_TABLE}
@@ -27,13 +37,6 @@ SERIES_FIELDS = tuple(name for name, kind, *_ in FIELDS if kind == "series")
 _C_TYPES = {"number": ctypes.c_double, "whole": ctypes.c_int}
 NUMBER_FIELDS = tuple((name, _C_TYPES[kind]) for name, kind, unit, *_ in FIELDS
                       if kind != "series" and unit != "measure")
-OPTIONAL_FIELDS = {name: 0.0 for name, kind, unit, _, required, _ in FIELDS
-                   if not required and unit != "measure"}
-_YEARS_FIELDS = tuple(name for name, _, unit, *_ in FIELDS if unit == "years")
-# What a scenario file may hold besides the inputs; ignored here (the measure
-# is simulate's argument).
-IGNORED_FIELDS = ("name", "description", "currency") + tuple(
-    name for name, _, unit, *_ in FIELDS if unit == "measure")
 
 _Series = ctypes.c_double * YEAR_COUNT
 
@@ -57,140 +60,195 @@ class _Outputs(ctypes.Structure):
 _TraceCallback = ctypes.CFUNCTYPE(None, ctypes.c_void_p, ctypes.POINTER(ctypes.c_char), ctypes.c_size_t)
 _TRACE_NONE, _TRACE_CALLBACK = 0, 2
 
-_library = None
-
-
+@loaded_once
 def _propsim():
-    global _library
-    if _library is None:
-        library = load_library("propsim", "PROPSIM_LIBRARY")
-        library.propsim_simulate.argtypes = [ctypes.POINTER(_Scenario), ctypes.POINTER(_Outputs),
-                                             ctypes.c_uint32, ctypes.c_int, _TraceCallback, ctypes.c_void_p]
-        library.propsim_simulate.restype = ctypes.c_int
-        library.propsim_clock_seed.restype = ctypes.c_uint32
-        library.propsim_version_number.restype = ctypes.c_uint
-        library.propsim_version_string.restype = ctypes.c_char_p
-        if library.propsim_version_number() // 10000 != ABI_MAJOR:
-            raise OSError(f"libpropsim {library.propsim_version_string().decode()} is not version {ABI_MAJOR}")
-        _library = library
-    return _library
+    """libpropsim, its entries declared, its version checked."""
+    library = load_library("propsim", "PROPSIM_LIBRARY")
+    library.propsim_simulate.argtypes = [ctypes.POINTER(_Scenario), ctypes.POINTER(_Outputs),
+                                         ctypes.c_uint32, ctypes.c_int, _TraceCallback, ctypes.c_void_p]
+    library.propsim_simulate.restype = ctypes.c_int
+    library.propsim_clock_seed.restype = ctypes.c_uint32
+    library.propsim_version_number.restype = ctypes.c_uint
+    library.propsim_version_string.restype = ctypes.c_char_p
+    if library.propsim_version_number() // 10000 != ABI_MAJOR:
+        raise OSError(f"libpropsim {library.propsim_version_string().decode()} is not version {ABI_MAJOR}")
+    return library
 
 
-def version():
-    """The loaded library's version, e.g. "1.0.0"."""
+def version() -> str:
+    """The loaded library's version, e.g. "1.0.0" (also propsim.__version__)."""
     return _propsim().propsim_version_string().decode()
 
 
-@dataclass(frozen=True)
-class SimulationResult:
-    """The outputs of one simulation, as the library fills them."""
+def clock_seed() -> int:
+    """A seed from the clock, as the program takes one when given none."""
+    return int(_propsim().propsim_clock_seed())
+
+
+def measure_name(measure: Union[str, int]) -> str:
+    """The name of a measure given by name or number (MEASURES); ValueError for
+    anything else."""
+    if isinstance(measure, Integral) and not isinstance(measure, bool):
+        for name, number in MEASURES.items():
+            if number == measure:
+                return name
+    if isinstance(measure, str) and measure in MEASURES:
+        return measure
+    raise ValueError(f"measure: unknown measure {measure!r}; known: {', '.join(MEASURES)} or {_MEASURE_RANGE}")
+
+
+def check_seed(seed: Any) -> int:
+    """`seed` if it is a 32-bit unsigned whole number; else ValueError (TypeError
+    for what is not a whole number at all)."""
+    if isinstance(seed, bool) or not isinstance(seed, Integral):
+        raise TypeError(f"seed: expected a whole number from 0 to 4294967295, found {seed!r}")
+    if not 0 <= seed <= 0xFFFFFFFF:
+        raise ValueError(f"seed: must be a whole number from 0 to 4294967295, found {seed!r}")
+    return int(seed)
+
+
+def _brief(value: Optional[float]) -> str:
+    """A figure in few digits: a rate to three significant ones, an amount whole."""
+    if value is None:
+        return "None"
+    return f"{value:.3g}" if abs(value) < 1000 else f"{value:.0f}"
+
+
+class Result:
+    """The outputs of one simulation as the library fills them, and the
+    program's summary of them (the same figures as its JSON report). Read-only.
+
+    measure, seed, holding_years: what was simulated; file and name: the
+        scenario's file (None if it was not read from one) and its name.
+    trial_results: the 10,000 results, ascending, an array('d'); a failed
+        trial is NO_SOLUTION (to_numpy() gives NaN for it).
+    bin_centres, bin_shares: the histogram's 24 bins; the shares are of all
+        trials, failures in the denominator.
+    percentiles: the 99 percentiles, [k] is P(k+1); percentile(p) gives None
+        where that trial failed.
+    mean_result, failure_flag: as the library gives them (NO_SOLUTION when no
+        trial had a result; 99 or more failed trials).
+    mean, standard_error, summary_percentiles ({"P5": ..., "P95": ...}),
+    threshold, share_below_threshold, failures: the program's summary, None
+        where a figure does not exist (the mean of a run without results).
+    """
+
+    __slots__ = ("measure", "seed", "holding_years", "trial_results", "bin_centres", "bin_shares", "percentiles",
+                 "mean_result", "failure_flag", "mean", "standard_error", "summary_percentiles", "threshold",
+                 "share_below_threshold", "failures", "file", "name")
     measure: str
     seed: int
     holding_years: int
-    trial_results: array.array  # 10,000 doubles ('d'), ascending; NO_SOLUTION for a failed trial
-    bin_centres: tuple  # 24 centres of the histogram bins
-    bin_shares: tuple  # 24 shares of all trials, failures in the denominator
-    percentiles: tuple  # 99 entries: [k] is the (k+1)-th percentile
-    mean_result: float  # over the trials with a result; NO_SOLUTION if none had one
-    failure_flag: bool  # 99 or more trials had no result
+    trial_results: array.array
+    bin_centres: tuple
+    bin_shares: tuple
+    percentiles: tuple
+    mean_result: float
+    failure_flag: bool
+    mean: Optional[float]
+    standard_error: Optional[float]
+    summary_percentiles: dict
+    threshold: float
+    share_below_threshold: Optional[float]
+    failures: int
+    file: Optional[str]
+    name: str
 
-    @property
-    def failures(self):
-        """The number of trials without a result."""
-        return self.trial_results.tolist().count(NO_SOLUTION)
+    def __init__(self, **fields: Any):
+        """Every field by name (simulate() makes Results)."""
+        missing = set(self.__slots__) - set(fields)
+        unknown = set(fields) - set(self.__slots__)
+        if missing or unknown:
+            raise TypeError(f"Result: missing {sorted(missing)}, unknown {sorted(unknown)}")
+        for name, value in fields.items():
+            object.__setattr__(self, name, value)
 
-    def percentile(self, p):
+    def __setattr__(self, name: str, value: Any) -> None:
+        raise AttributeError(f"Result is read-only: cannot set {name}")
+
+    def __eq__(self, other: object) -> bool:
+        if not isinstance(other, Result):
+            return NotImplemented
+        return all(getattr(self, n) == getattr(other, n) for n in self.__slots__)
+
+    __hash__ = None  # type: ignore[assignment]
+
+    def __reduce__(self):
+        return _result_from_fields, ({n: getattr(self, n) for n in self.__slots__},)
+
+    def percentile(self, p: int) -> Optional[float]:
         """The p-th percentile (1 to 99), or None where that trial had no result."""
         value = self.percentiles[p - 1]
         return None if value == NO_SOLUTION else value
 
+    def to_numpy(self) -> numpy.ndarray:
+        """The 10,000 sorted trial results as a float64 array, NaN for each
+        failed trial (they sort first). Needs numpy."""
+        import numpy
+        values = numpy.frombuffer(self.trial_results, dtype=numpy.float64).copy()
+        values[values == NO_SOLUTION] = numpy.nan
+        return values
 
-def _number(scenario, name):
-    value = scenario[name]
-    if isinstance(value, bool) or not isinstance(value, Real):
-        raise ValueError(f"{name}: expected a number, found {value!r}")
-    return float(value)
+    def summary(self) -> dict[str, Any]:
+        """The run as one row of to_dataframe(): file, name, measure, seed,
+        mean, standard_error, P5 ... P95, share_below_threshold, failures
+        (SUMMARY_COLUMNS)."""
+        return {column: self.summary_percentiles[column] if column in self.summary_percentiles
+                else getattr(self, column) for column in SUMMARY_COLUMNS}
 
-
-def _whole_number(scenario, name, lowest=-2**31, highest=2**31 - 1):
-    value = _number(scenario, name)
-    if not value.is_integer():
-        raise ValueError(f"{name}: expected a whole number, found {scenario[name]!r}")
-    if not lowest <= value <= highest:
-        raise ValueError(f"{name}: must be {lowest} to {highest}, found {scenario[name]!r}")
-    return int(value)
-
-
-def _series(scenario, name):
-    values = scenario[name]
-    if isinstance(values, (str, bytes)) or not hasattr(values, "__len__"):
-        raise ValueError(f"{name}: expected {YEAR_COUNT} numbers, found {values!r}")
-    if len(values) != YEAR_COUNT:
-        raise ValueError(f"{name}: expected {YEAR_COUNT} numbers, one per year, found {len(values)}")
-    for i, v in enumerate(values):
-        if isinstance(v, bool) or not isinstance(v, Real):
-            raise ValueError(f"{name}[{i}]: expected a number, found {v!r}")
-    return _Series(*values)
+    def __repr__(self) -> str:
+        shown = [f"measure={self.measure!r}", f"mean={_brief(self.mean)}", f"failures={self.failures}",
+                 *(f"{k}={_brief(self.summary_percentiles[k])}" for k in ("P5", "P50", "P95")),
+                 f"seed={self.seed}"]
+        if self.file is not None:
+            shown.append(f"file={self.file!r}")
+        elif self.name:
+            shown.append(f"name={self.name!r}")
+        return f"Result({', '.join(shown)})"
 
 
-def _check_names(scenario):
-    known = SERIES_FIELDS + tuple(n for n, _ in NUMBER_FIELDS) + IGNORED_FIELDS
-    for name in scenario:
-        if name not in known:
-            closest = difflib.get_close_matches(name, known, n=1, cutoff=0.0)
-            raise ValueError(f"unknown field {name!r}; did you mean {closest[0]!r}?")
-    missing = [n for n in SERIES_FIELDS + tuple(n for n, _ in NUMBER_FIELDS)
-               if n not in scenario and n not in OPTIONAL_FIELDS]
-    if missing:
-        raise ValueError("missing field" + ("s" if len(missing) > 1 else "") + ": " + ", ".join(missing))
+def _result_from_fields(fields):
+    return Result(**fields)
 
 
-def _measure_number(measure):
-    if isinstance(measure, Integral) and not isinstance(measure, bool) and measure in _MEASURE_NUMBERS:
-        return int(measure)
-    if isinstance(measure, str) and measure in MEASURES:
-        return MEASURES[measure]
-    raise ValueError(f"unknown measure {measure!r}; known: {', '.join(MEASURES)} or {_MEASURE_RANGE}")
+SimulationResult = Result  # the name of earlier versions
 
 
-def simulate(scenario, measure, seed=None, trace=None):
+def _struct(scenario, measure_number):
+    """The library's scenario record over arrays made from `scenario`'s fields;
+    the arrays are kept on the record so that they live as long as it does."""
+    series = {name: _Series(*scenario[name]) for name in SERIES_FIELDS}
+    record = _Scenario(**{n: ctypes.cast(s, ctypes.POINTER(ctypes.c_double)) for n, s in series.items()},
+                       **{n: scenario[n] for n, _ in NUMBER_FIELDS}, measure=measure_number)
+    record._arrays = series
+    return record
+
+
+def simulate(scenario: ScenarioSource, measure: Union[str, int], seed: Optional[int] = None,
+             trace: Optional[Callable[[str], Any]] = None) -> Result:
     """Runs 10,000 trials of `scenario` valued by `measure`.
 
-    scenario: a mapping by the parameter names of tester2, as a scenario file
-        holds them but with every series written out as its 30 numbers (the
-        "inputs" of a run in propsim's JSON output are such a mapping);
-        reserved_a and reserved_b may be left out; name, description, currency
-        and measure are ignored.
+    scenario: a Scenario from load_scenario(), or anything load_scenario()
+        reads (a file's path or text, a mapping with series as 30 numbers or
+        rules, such as the "inputs" of a run in the program's JSON report).
     measure: a name of MEASURES or its number.
     seed: the 32-bit seed of the random shocks; None takes the clock's, as
-        tester2 does. The same seed and inputs give the same bits everywhere.
+        the program does. The same seed and inputs give the same bits everywhere.
     trace: None to discard the trace lines, or a callable given each line
-        (a str, the newline included), 30,000 per simulation.
+        (a str, the newline included), 3 per trial.
 
-    Raises ValueError for a bad scenario or measure.
+    The library runs without the interpreter lock: simulations in several
+    threads run at once (see simulate_many).
+    Raises ValueError for a bad scenario, measure or seed (the program's
+    messages), OSError for a file that cannot be read.
     """
-    _check_names(scenario)
-    measure_number = _measure_number(measure)
-    series = {name: _series(scenario, name) for name in SERIES_FIELDS}
-    numbers = {}
-    for name, kind in NUMBER_FIELDS:
-        if name not in scenario:
-            numbers[name] = OPTIONAL_FIELDS[name]
-        elif name in _YEARS_FIELDS:
-            numbers[name] = _whole_number(scenario, name, 1, YEAR_COUNT)
-        elif kind is ctypes.c_int:
-            numbers[name] = _whole_number(scenario, name)
-        else:
-            numbers[name] = _number(scenario, name)
-
+    name = measure_name(measure)
     library = _propsim()
-    if seed is None:
-        seed = library.propsim_clock_seed()
-    if isinstance(seed, bool) or not isinstance(seed, Integral) or not 0 <= seed <= 0xFFFFFFFF:
-        raise ValueError(f"seed: must be a whole number from 0 to 4294967295, found {seed!r}")
+    seed = clock_seed() if seed is None else check_seed(seed)
+    if not isinstance(scenario, Scenario):
+        scenario = load_scenario(scenario)
+    record = _struct(scenario, MEASURES[name])
 
-    inputs = _Scenario(**{n: ctypes.cast(series[n], ctypes.POINTER(ctypes.c_double)) for n in SERIES_FIELDS},
-                       **numbers, measure=measure_number)
     results = (ctypes.c_double * TRIAL_COUNT)()
     centres = (ctypes.c_double * BIN_COUNT)()
     shares = (ctypes.c_double * BIN_COUNT)()
@@ -204,12 +262,18 @@ def simulate(scenario, measure, seed=None, trace=None):
     else:
         callback = _TraceCallback(lambda _context, line, length: trace(ctypes.string_at(line, length).decode()))
         mode = _TRACE_CALLBACK
-    status = library.propsim_simulate(ctypes.byref(inputs), ctypes.byref(outputs), seed, mode, callback, None)
+    status = library.propsim_simulate(ctypes.byref(record), ctypes.byref(outputs), seed, mode, callback, None)
     if status != 0:
         raise RuntimeError(f"propsim_simulate refused the call (error {status})")
 
-    name = next(n for n, number in MEASURES.items() if number == measure_number)
-    return SimulationResult(
-        measure=name, seed=seed, holding_years=numbers["holding_years"],
+    summary = _tools.call("propsim_tools_summarise", results, percentiles, mean.value, MEASURES[name],
+                          float(scenario["discount_rate"]))
+    return Result(
+        measure=name, seed=seed, holding_years=scenario["holding_years"],
         trial_results=array.array("d", results), bin_centres=tuple(centres), bin_shares=tuple(shares),
-        percentiles=tuple(percentiles), mean_result=mean.value, failure_flag=bool(flag.value))
+        percentiles=tuple(percentiles), mean_result=mean.value, failure_flag=bool(flag.value),
+        mean=summary["mean"], standard_error=summary["standard_error"],
+        summary_percentiles={f"P{p}": summary["percentiles"][f"P{p}"] for p in SUMMARY_PERCENTILES},
+        threshold=summary["threshold"], share_below_threshold=summary["share_below_threshold"],
+        failures=summary["trials_without_result"], file=scenario.file, name=scenario.name)
+

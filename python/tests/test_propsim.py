@@ -1,9 +1,9 @@
 """The Python module against the built libraries, and the propsim program's
 output files read back with the standard library's parsers.
 
-Environment: PROPSIM_LIBRARY, ZIPSTATS_LIBRARY (the libraries), PROPSIM_PROGRAM
-(the propsim program) and PROPSIM_EXAMPLES (the examples folder); the tests
-that need one that is not set are skipped.
+Environment: PROPSIM_LIBRARY, PROPSIM_TOOLS_LIBRARY, ZIPSTATS_LIBRARY (the
+libraries), PROPSIM_PROGRAM (the propsim program) and PROPSIM_EXAMPLES (the
+examples folder); the tests that need one that is not set are skipped.
 """
 
 import csv
@@ -18,15 +18,9 @@ import xml.etree.ElementTree as ElementTree
 from pathlib import Path
 
 import propsim
+from support import OFFICE, PROGRAM, header_version, run_program
 
-PROGRAM = os.environ.get("PROPSIM_PROGRAM")
-EXAMPLES = Path(os.environ.get("PROPSIM_EXAMPLES", Path(__file__).resolve().parents[2] / "examples"))
-OFFICE = EXAMPLES / "office-loan-reserve.json"
 SVG = "{http://www.w3.org/2000/svg}"
-
-
-def run_program(*arguments, folder):
-    return subprocess.run([PROGRAM, *arguments], cwd=folder, capture_output=True, text=True, check=False)
 
 
 @unittest.skipUnless(PROGRAM, "PROPSIM_PROGRAM is not set")
@@ -147,8 +141,9 @@ class Simulate(unittest.TestCase):
             (dict(self.scenario, gros_income=1), "unknown field 'gros_income'; did you mean 'gross_income'?"),
             ({k: v for k, v in self.scenario.items() if k != "loan_amount"}, "missing field: loan_amount"),
             (dict(self.scenario, market_value=[1.0] * 29), "market_value: expected 30 numbers, one per year, found 29"),
-            (dict(self.scenario, income_loss=[0] * 29 + ["x"]), "income_loss[29]: expected a number, found 'x'"),
-            (dict(self.scenario, purchase_price="1.2M"), "purchase_price: expected a number, found '1.2M'"),
+            (dict(self.scenario, income_loss=[0] * 29 + ["x"]),
+             'income_loss[29]: expected a number, found a string ("x")'),
+            (dict(self.scenario, purchase_price="1.2M"), 'purchase_price: expected a number, found a string ("1.2M")'),
             (dict(self.scenario, holding_years=31), "holding_years: must be 1 to 30, found 31"),
             (dict(self.scenario, holding_years=2.5), "holding_years: expected a whole number, found 2.5"),
         ]
@@ -161,9 +156,53 @@ class Simulate(unittest.TestCase):
                 propsim.simulate(self.scenario, measure, seed=1)
         with self.assertRaisesRegex(ValueError, "seed"):
             propsim.simulate(self.scenario, 1, seed=2**32)
+        with self.assertRaisesRegex(TypeError, "seed"):
+            propsim.simulate(self.scenario, 1, seed="1")
 
-    def test_version_matches_the_library(self):
-        self.assertRegex(propsim.version(), r"^1\.\d+\.\d+$")
+    def test_series_may_be_rules_as_in_a_file(self):
+        from_file = propsim.simulate(OFFICE, "irr_after_tax", seed=5)
+        from_rules = propsim.simulate(json.loads(OFFICE.read_text()), "irr_after_tax", seed=5)
+        self.assertEqual(from_file.trial_results, from_rules.trial_results)
+        self.assertEqual(from_file.file, str(OFFICE))
+        self.assertIsNone(from_rules.file)
+        self.assertEqual(from_rules.name, from_file.name)
+
+    def test_version_is_the_headers(self):
+        self.assertEqual(propsim.version(), header_version())
+        self.assertEqual(propsim.__version__, header_version())
+
+    def test_result_prints_briefly(self):
+        result = propsim.simulate(OFFICE, "irr_after_tax", seed=42)
+        text = repr(result)
+        self.assertRegex(text, r"^Result\(measure='irr_after_tax', mean=0\.0\d{3}, failures=0, P5=0\.\d+, "
+                               r"P50=0\.\d+, P95=0\.\d+, seed=42, file='.*office-loan-reserve\.json'\)$")
+        self.assertRegex(repr(propsim.simulate(OFFICE, "npv_after_tax", seed=42)), r"mean=-?\d+, ")
+
+
+class PythonHabits(unittest.TestCase):
+    def test_every_public_name_has_a_docstring(self):
+        for name in propsim.__all__:
+            value = getattr(propsim, name)
+            if callable(value) and not isinstance(value, dict):
+                with self.subTest(name):
+                    self.assertTrue((value.__doc__ or "").strip())
+                    for member_name, member in vars(value).items() if isinstance(value, type) else ():
+                        if not member_name.startswith("_") and callable(member):
+                            self.assertTrue((member.__doc__ or "").strip(), f"{name}.{member_name}")
+
+    def test_help_opens_with_an_example_and_lists_the_functions(self):
+        import pydoc
+        text = pydoc.render_doc(propsim, renderer=pydoc.plaintext)
+        self.assertIn("propsim.simulate(office, \"irr_after_tax\", seed=42)", text)
+        for name in ("load_scenario", "simulate_many", "to_dataframe", "expand", "VERSION"):
+            self.assertIn(name, text)
+        self.assertNotIn("__dataclass_fields__", text)
+
+    def test_type_hints_are_shipped(self):
+        self.assertTrue((Path(propsim.__file__).parent / "py.typed").exists())
+        import typing
+        hints = typing.get_type_hints(propsim.simulate_many)
+        self.assertIn("executor", hints)
 
 
 class Lookup(unittest.TestCase):
@@ -192,21 +231,23 @@ class LibrarySearch(unittest.TestCase):
     placed beside it."""
 
     def test_libraries_beside_the_package(self):
-        libraries = [os.environ.get("PROPSIM_LIBRARY"), os.environ.get("ZIPSTATS_LIBRARY")]
+        variables = ("PROPSIM_LIBRARY", "PROPSIM_TOOLS_LIBRARY", "ZIPSTATS_LIBRARY")
+        libraries = [os.environ.get(v) for v in variables]
         if not all(libraries):
-            self.skipTest("PROPSIM_LIBRARY and ZIPSTATS_LIBRARY are not set")
+            self.skipTest(f"{', '.join(variables)} are not all set")
         with tempfile.TemporaryDirectory() as folder:
             shutil.copytree(Path(propsim.__file__).parent, Path(folder) / "propsim",
                             ignore=shutil.ignore_patterns("__pycache__"))
             for library in libraries:
                 shutil.copy(library, Path(folder) / "propsim" / (Path(library).name.split(".so")[0] + ".so.1"))
-            environment = {k: v for k, v in os.environ.items() if k not in ("PROPSIM_LIBRARY", "ZIPSTATS_LIBRARY")}
+            environment = {k: v for k, v in os.environ.items() if k not in variables}
             environment["PYTHONPATH"] = folder
-            check = subprocess.run(
-                [sys.executable, "-c", "import propsim; print(propsim.version(), propsim.lookup(601)['amount_1'])"],
-                env=environment, capture_output=True, text=True, check=False)
+            code = ("import propsim, sys; print(propsim.version(), propsim.lookup(601)['amount_1'], "
+                    "propsim.load_scenario(sys.argv[1]).name)")
+            check = subprocess.run([sys.executable, "-c", code, str(OFFICE)],
+                                   env=environment, capture_output=True, text=True, check=False)
             self.assertEqual(check.returncode, 0, check.stderr)
-            self.assertRegex(check.stdout, r"^1\.\d+\.\d+ 9888\.0$")
+            self.assertRegex(check.stdout, r"^1\.\d+\.\d+ 9888\.0 Suburban office building")
 
 
 if __name__ == "__main__":

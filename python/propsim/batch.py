@@ -1,0 +1,45 @@
+"""Many simulations at once, on any concurrent.futures.Executor."""
+
+from __future__ import annotations
+
+import os
+from collections.abc import Iterable
+from concurrent.futures import Executor, ThreadPoolExecutor
+from typing import Optional, Union
+
+from .scenario import ScenarioSource, load_scenario
+from .simulation import Result, check_seed, clock_seed, measure_name, simulate
+
+
+def simulate_many(scenarios: Iterable[ScenarioSource], measure: Union[str, int], seed: Optional[int] = None,
+                  executor: Optional[Executor] = None) -> list[Result]:
+    """Simulates every scenario with `measure` and one seed, as the program
+    runs several files; returns the results in the order of `scenarios`.
+
+    scenarios: anything simulate() takes, each one; all are read before any
+        simulation starts, so that a bad one fails the call at once (ValueError
+        or OSError naming it).
+    seed: one seed for all (the same shocks for every scenario, so that their
+        differences come from their inputs); None takes the clock's once.
+    executor: where the simulations run: any concurrent.futures.Executor,
+        such as a ProcessPoolExecutor, or a Dask cluster's
+        (distributed.Client(...).get_executor()). None runs them on a pool
+        of threads, one per processor: the library runs without the
+        interpreter lock and is safe to call from many threads.
+
+    The same inputs and seed give the same bits on every executor.
+    """
+    name = measure_name(measure)
+    seed = clock_seed() if seed is None else check_seed(seed)
+    loaded = [load_scenario(s) for s in scenarios]
+    if executor is None:
+        if not loaded:
+            return []
+        with ThreadPoolExecutor(max_workers=min(len(loaded), os.cpu_count() or 1)) as threads:
+            return _run(threads, loaded, name, seed)
+    return _run(executor, loaded, name, seed)
+
+
+def _run(executor: Executor, scenarios, measure, seed):
+    futures = [executor.submit(simulate, s, measure, seed) for s in scenarios]
+    return [f.result() for f in futures]

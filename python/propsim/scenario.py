@@ -1,0 +1,158 @@
+"""Scenario files, read by the propsim program's own reader."""
+
+from __future__ import annotations
+
+import json
+import math
+import os
+from collections.abc import Iterator, Mapping
+from numbers import Integral, Real
+from typing import Any, Optional, Union
+
+from . import _tools
+
+class Scenario(Mapping):
+    """One property's inputs as the propsim program reads them: every field of
+    the file by name, each series written out as its 30 numbers (a tuple), the
+    loan amount filled in.
+
+    Make one with load_scenario(); it is read-only. `dict(scenario,
+    purchase_price=2e6)` is a changed copy that simulate() and load_scenario()
+    read again.
+    """
+
+    __slots__ = ("_inputs", "_file")
+
+    def __init__(self, inputs: Mapping[str, Any], file: Optional[str] = None):
+        """Holds `inputs`, the expanded form that expand() gives, as read from
+        `file` (None for a text or a mapping). Prefer load_scenario(), which
+        checks the inputs."""
+        self._inputs = {k: tuple(v) if isinstance(v, list) else v for k, v in inputs.items()}
+        self._file = file
+
+    @property
+    def file(self) -> Optional[str]:
+        """The path the scenario was read from, or None."""
+        return self._file
+
+    @property
+    def name(self) -> str:
+        """The file's "name", or "" when it has none."""
+        return self._inputs.get("name", "")
+
+    @property
+    def measure(self) -> Optional[str]:
+        """The measure the file names, or None when it names none."""
+        from .simulation import measure_name
+        number = self._inputs.get("measure")
+        return None if number is None else measure_name(number)
+
+    def __getitem__(self, field: str) -> Any:
+        return self._inputs[field]
+
+    def __iter__(self) -> Iterator[str]:
+        return iter(self._inputs)
+
+    def __len__(self) -> int:
+        return len(self._inputs)
+
+    def __eq__(self, other: object) -> bool:
+        if isinstance(other, Scenario):
+            return self._inputs == other._inputs and self._file == other._file
+        return super().__eq__(other)
+
+    __hash__ = None  # type: ignore[assignment]
+
+    def __getstate__(self):
+        return self._inputs, self._file
+
+    def __setstate__(self, state):
+        self._inputs, self._file = state
+
+    def __repr__(self) -> str:
+        shown = [f"{k}={self._inputs[k]!r}" for k in ("purchase_price", "holding_years") if k in self._inputs]
+        origin = [f"file={self._file!r}"] if self._file is not None else []
+        return f"Scenario(name={self.name!r}, {', '.join(origin + shown)})"
+
+
+ScenarioSource = Union[Scenario, Mapping[str, Any], str, bytes, os.PathLike]
+"""What the functions that take a scenario accept: a Scenario; a mapping as a
+scenario file holds it (series as 30 numbers or as rules); a file's path; or a
+file's text (a str whose first character other than white space is "{", or
+that spans lines, or bytes)."""
+
+
+def _plain(value: Any, path: str) -> Any:
+    """`value` as JSON's values (dicts, lists, str, float, int, bool, None),
+    numpy arrays and scalars included; refuses what JSON cannot hold."""
+    if value is None or isinstance(value, (bool, str)):
+        return value
+    if isinstance(value, Integral):
+        return int(value)
+    if isinstance(value, Real):
+        number = float(value)
+        if not math.isfinite(number):
+            raise ValueError(f"{path}: expected a finite number, found {number!r}")
+        return number
+    if isinstance(value, Mapping):
+        out = {}
+        for key, item in value.items():
+            if not isinstance(key, str):
+                raise TypeError(f"{path}: field names are strings, found {key!r}")
+            out[key] = _plain(item, f"{path}.{key}" if path else key)
+        return out
+    if hasattr(value, "tolist") and not isinstance(value, (list, tuple)):
+        return _plain(value.tolist(), path)
+    if isinstance(value, (list, tuple)):
+        return [_plain(item, f"{path}[{i}]") for i, item in enumerate(value)]
+    raise TypeError(f"{path}: expected a number, a list of numbers or a rule, found {type(value).__name__}")
+
+
+def _is_text(source: str) -> bool:
+    return "\n" in source or source.lstrip().startswith("{")
+
+
+def _read(source: ScenarioSource) -> tuple[dict, Optional[str]]:
+    """The expanded form and the file it came from."""
+    if isinstance(source, Scenario):
+        return dict(source._inputs), source.file
+    if isinstance(source, Mapping):
+        text, file = json.dumps(_plain(source, "")).encode(), None
+    elif isinstance(source, bytes):
+        text, file = source, None
+    elif isinstance(source, str) and _is_text(source):
+        text, file = source.encode(), None
+    elif isinstance(source, (str, os.PathLike)):
+        file = os.fspath(source)
+        with open(file, "rb") as f:
+            text = f.read()
+    else:
+        raise TypeError(f"a scenario is a Scenario, a mapping, a file's path or its text; "
+                        f"found {type(source).__name__}")
+    return _tools.call("propsim_tools_read_scenario", text, len(text),
+                       None if file is None else os.fsencode(file)), file
+
+
+def load_scenario(source: ScenarioSource) -> Scenario:
+    """Reads a scenario exactly as the propsim program does.
+
+    source: a file's path (str or os.PathLike), a file's text (str or bytes),
+        or a mapping as a file holds it; series may be 30 numbers or rules
+        ({"start": 216000, "growth": 0.03}, ...); JSON comments are allowed.
+
+    Raises OSError when the file cannot be read (FileNotFoundError for a
+    missing one), ValueError with the program's message for anything the
+    program refuses ("office.json: missing field: loan_amount",
+    "office.json:6:23: syntax error ..."), TypeError for a value that JSON
+    cannot hold.
+    """
+    inputs, file = _read(source)
+    return Scenario(inputs, file)
+
+
+def expand(source: ScenarioSource) -> dict[str, Any]:
+    """The scenario as a file with every series written out as its 30 numbers
+    and the loan amount filled in, as a dict ready for json.dump(); it reads
+    back to the same scenario. `source` is as for load_scenario()."""
+    inputs, _ = _read(source)
+    return inputs

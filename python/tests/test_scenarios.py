@@ -1,0 +1,157 @@
+"""load_scenario and expand read files as the propsim program does: the same
+values, the same refusals with the same messages."""
+
+import json
+import math
+import tempfile
+import unittest
+from pathlib import Path
+
+from hypothesis import HealthCheck, given, settings, strategies as st
+
+import propsim
+from support import APARTMENTS, EXAMPLES, OFFICE, PROGRAM, run_program
+
+
+@unittest.skipUnless(PROGRAM, "PROPSIM_PROGRAM is not set")
+class SameAsTheProgram(unittest.TestCase):
+    def test_every_example_reads_to_the_inputs_the_program_simulated(self):
+        for example in sorted(EXAMPLES.glob("*.json")):
+            with self.subTest(example.name), tempfile.TemporaryDirectory() as folder:
+                finished = run_program("run", str(example), "--seed", "1", "--json", "out.json", folder=folder)
+                self.assertEqual(finished.returncode, 0, finished.stderr)
+                inputs = json.loads((Path(folder) / "out.json").read_text())["runs"][0]["inputs"]
+                scenario = propsim.load_scenario(example)
+                self.assertEqual(scenario.file, str(example))
+                self.assertEqual(dict(scenario, measure=scenario.measure or inputs["measure"]),
+                                 {k: tuple(v) if isinstance(v, list) else v for k, v in inputs.items()})
+                self.assertEqual(propsim.expand(example), propsim.expand(example.read_text()))
+
+    def test_refusals_carry_the_programs_messages(self):
+        text = OFFICE.read_text()
+        edits = [
+            ('"holding_years": 10,', '"holding_years": 10,,'),                      # malformed JSON
+            ('"loan_amount":', '"loan_amout":'),                                      # unknown field
+            ('"discount_rate": 0.09,', ''),                                           # missing field
+            ('249729, 253089', '253089'),                                             # 29 numbers
+            ('{"start": 312000, "growth": 0.025}', '{"start": 312000, "grow": 0.025}'),  # bad rule
+            ('"holding_years": 10', '"holding_years": 31'),                            # out of range
+            ('"measure": "irr_after_tax"', '"measure": "irr"'),                        # unknown measure
+            ('"currency": "USD",', '"currency": "USD", "currency": "EUR",'),          # given twice
+            ('{\n', '[\n'),                                                            # not an object
+        ]
+        with tempfile.TemporaryDirectory() as folder:
+            for old, new in edits:
+                with self.subTest(new):
+                    self.assertIn(old, text)
+                    (Path(folder) / "case.json").write_text(text.replace(old, new, 1))
+                    finished = run_program("run", "case.json", folder=folder)
+                    self.assertEqual(finished.returncode, 2)
+                    self.assertTrue(finished.stderr.startswith("propsim: case.json"), finished.stderr)
+                    after_name = finished.stderr.removeprefix("propsim: case.json").rstrip("\n")
+                    with self.assertRaises(ValueError) as raised:
+                        propsim.load_scenario(Path(folder) / "case.json")
+                    self.assertEqual(str(raised.exception), str(Path(folder) / "case.json") + after_name)
+                    # Without a file: "LINE:COLUMN: reason", or the bare reason.
+                    with self.assertRaises(ValueError) as raised:
+                        propsim.load_scenario(text.replace(old, new, 1))
+                    self.assertEqual(str(raised.exception), after_name.removeprefix(":").removeprefix(" "))
+
+
+class Sources(unittest.TestCase):
+    def test_a_path_a_text_bytes_or_a_mapping(self):
+        from_file = propsim.expand(OFFICE)
+        self.assertEqual(propsim.expand(str(OFFICE)), from_file)
+        self.assertEqual(propsim.expand(OFFICE.read_bytes()), from_file)
+        self.assertEqual(propsim.expand("// the office\n" + OFFICE.read_text()), from_file)
+        self.assertEqual(propsim.expand(json.loads(OFFICE.read_text())), from_file)
+        self.assertIs(propsim.load_scenario(propsim.load_scenario(OFFICE)).file, str(OFFICE))
+
+    def test_rules_give_thirty_numbers(self):
+        expanded = propsim.expand(OFFICE)
+        self.assertEqual(len(expanded["gross_income"]), propsim.YEAR_COUNT)
+        self.assertEqual(expanded["gross_income"][0], 312000.0)
+        self.assertEqual(expanded["gross_income"][1], 312000.0 * 1.025)
+        self.assertEqual(expanded["depreciation_deduction"], [50215.0] * propsim.YEAR_COUNT)
+        self.assertEqual(expanded["basis_reduction_a"][2], 3 * 50215.0)
+        json.dumps(expanded)  # ready for a file
+
+    def test_a_file_that_cannot_be_read_is_an_os_error(self):
+        with tempfile.TemporaryDirectory() as folder:
+            with self.assertRaises(FileNotFoundError):
+                propsim.load_scenario(Path(folder) / "nope.json")
+            with self.assertRaises(FileNotFoundError):
+                propsim.load_scenario(str(Path(folder) / "nope.json"))
+            with self.assertRaises(IsADirectoryError):
+                propsim.load_scenario(folder)
+
+    def test_values_json_cannot_hold_name_the_field(self):
+        scenario = json.loads(OFFICE.read_text())
+        cases = [
+            (dict(scenario, purchase_price=math.nan), ValueError, "purchase_price: expected a finite number, found nan"),
+            (dict(scenario, gross_income=[1.0] * 29 + [math.inf]), ValueError, r"gross_income\[29\]: expected a finite"),
+            (dict(scenario, market_value={"start": object()}), TypeError, "market_value.start: expected a number"),
+            (dict(scenario, price_volatility=1j), TypeError, "price_volatility: expected a number"),
+        ]
+        for mapping, error, message in cases:
+            with self.subTest(message), self.assertRaisesRegex(error, message):
+                propsim.load_scenario(mapping)
+        with self.assertRaisesRegex(TypeError, "a scenario is a Scenario, a mapping"):
+            propsim.load_scenario(42)
+
+    def test_numpy_values_are_numbers(self):
+        import numpy
+        scenario = dict(json.loads(OFFICE.read_text()), gross_income=numpy.linspace(3e5, 4e5, 30),
+                        holding_years=numpy.int64(10))
+        self.assertEqual(propsim.expand(scenario)["gross_income"], numpy.linspace(3e5, 4e5, 30).tolist())
+
+    def test_scenario_is_a_read_only_mapping_that_prints_briefly(self):
+        office = propsim.load_scenario(OFFICE)
+        self.assertEqual(office.name, "Suburban office building, 70% loan and a reserve")
+        self.assertEqual(office.measure, "irr_after_tax")
+        self.assertIsNone(propsim.load_scenario({k: v for k, v in office.items() if k != "measure"}).measure)
+        self.assertEqual(repr(office), f"Scenario(name={office.name!r}, file={str(OFFICE)!r}, "
+                                       "purchase_price=2400000.0, holding_years=10)")
+        with self.assertRaises(TypeError):
+            office["purchase_price"] = 1.0
+        changed = propsim.load_scenario(dict(office, purchase_price=2e6))
+        self.assertEqual(changed["purchase_price"], 2e6)
+        self.assertEqual(changed["gross_income"], office["gross_income"])
+
+
+# A scenario file with every series as a random rule or list of numbers
+# (simplest first, for Hypothesis to shrink towards).
+_number = st.floats(min_value=-1e9, max_value=1e9, allow_nan=False, allow_infinity=False)
+_rate = st.floats(min_value=-0.2, max_value=0.2, allow_nan=False)
+_ending = st.one_of(st.just({}), st.builds(lambda y: {"years": y}, st.integers(1, 30)),
+                    st.builds(lambda y, t: {"years": y, "then": t}, st.integers(1, 30), _number))
+_rule = st.one_of(
+    st.builds(lambda v, e: {"value": v, **e}, _number, _ending),
+    st.builds(lambda s, g, e: {"start": s, "growth": g, **e}, _number, _rate, _ending),
+    st.builds(lambda s, d, e: {"start": s, "step": d, **e}, _number, _number, _ending),
+    st.lists(_number, min_size=30, max_size=30),
+)
+
+
+@st.composite
+def _scenarios(draw):
+    base = json.loads(APARTMENTS.read_text())
+    for name in propsim.simulation.SERIES_FIELDS:
+        base[name] = draw(_rule)
+    base["purchase_price"] = draw(_number)
+    base["holding_years"] = draw(st.integers(1, 30))
+    return base
+
+
+class RoundTrip(unittest.TestCase):
+    @settings(max_examples=60, deadline=None, database=None,
+              suppress_health_check=[HealthCheck.large_base_example, HealthCheck.too_slow])
+    @given(_scenarios())
+    def test_expand_reads_back_to_the_same_scenario(self, scenario):
+        expanded = propsim.expand(scenario)
+        self.assertEqual(propsim.load_scenario(json.dumps(expanded)), propsim.load_scenario(scenario))
+        self.assertEqual(propsim.expand(expanded), expanded)
+
+
+if __name__ == "__main__":
+    unittest.main()
