@@ -44,6 +44,7 @@ endif()
 # Nothing may find the libraries except through the installed tree.
 unset(ENV{LD_LIBRARY_PATH})
 unset(ENV{PROPSIM_LIBRARY})
+unset(ENV{PROPSIM_TOOLS_LIBRARY})
 unset(ENV{ZIPSTATS_LIBRARY})
 set(ENV{PKG_CONFIG_PATH} "${PREFIX}/${LIBDIR}/pkgconfig")
 run(${CMAKE_COMMAND} -S "${CONSUMER_SOURCE}" -B "${CONSUMER_BUILD}" -G "${GENERATOR}"
@@ -63,7 +64,7 @@ expect_match("${run_output}" "^00601\n  amount_1 +9888\n" "the installed zipstat
 if(PYTHON)
   set(ENV{PYTHONPATH} "${PREFIX}/${PYTHONDIR}")
   # No ";" and no "[" in the code: either would break CMake's argument list.
-  run(${PYTHON} -B -c "from propsim import lookup, version
-print(version(), lookup('00601').get('amount_1'))")
-  expect_match("${run_output}" "^[0-9]+\\.[0-9]+\\.[0-9]+ 9888\\.0\n$" "the installed Python package")
+  run(${PYTHON} -B -c "from propsim import load_scenario, lookup, version
+print(version(), lookup('00601').get('amount_1'), load_scenario('${EXAMPLE}').name)")
+  expect_match("${run_output}" "^[0-9]+\\.[0-9]+\\.[0-9]+ 9888\\.0 [A-Za-z]" "the installed Python package")
 endif()

@@ -1,0 +1,67 @@
+"""simulate_many: results in input order, the same bits serially and on threads."""
+
+import json
+import unittest
+from concurrent.futures import Executor, Future, ThreadPoolExecutor
+
+import propsim
+from support import APARTMENTS, OFFICE
+
+
+class InCaller(Executor):
+    """Runs each call at once, in the calling thread: the serial reference."""
+
+    def __init__(self):
+        self.calls = 0
+
+    def submit(self, fn, /, *args, **kwargs):
+        self.calls += 1
+        future = Future()
+        future.set_result(fn(*args, **kwargs))
+        return future
+
+
+def portfolio():
+    """Eight different properties: the office and the apartments at four prices each."""
+    out = []
+    for example in (OFFICE, APARTMENTS):
+        scenario = json.loads(example.read_text())
+        for factor in (0.9, 1.0, 1.1, 1.2):
+            out.append(dict(scenario, purchase_price=scenario["purchase_price"] * factor))
+    return out
+
+
+class SimulateMany(unittest.TestCase):
+    def test_serial_threads_and_default_give_the_same_bits_in_input_order(self):
+        scenarios = portfolio()
+        one_by_one = [propsim.simulate(s, "npv_after_tax", seed=77) for s in scenarios]
+        serial = InCaller()
+        self.assertEqual(propsim.simulate_many(scenarios, "npv_after_tax", seed=77, executor=serial), one_by_one)
+        self.assertEqual(serial.calls, len(scenarios))
+        with ThreadPoolExecutor(max_workers=4) as threads:
+            self.assertEqual(propsim.simulate_many(scenarios, "npv_after_tax", seed=77, executor=threads), one_by_one)
+        self.assertEqual(propsim.simulate_many(scenarios, "npv_after_tax", seed=77), one_by_one)
+        means = [r.mean for r in one_by_one]
+        self.assertEqual(len(set(means)), len(means))  # each result is its own scenario's
+
+    def test_one_seed_for_all_and_the_clock_when_none_is_given(self):
+        results = propsim.simulate_many([OFFICE, OFFICE, APARTMENTS], "irr_after_tax")
+        self.assertEqual(len({r.seed for r in results}), 1)
+        self.assertEqual(results[0], results[1])
+        self.assertEqual(results[0], propsim.simulate(OFFICE, "irr_after_tax", seed=results[0].seed))
+        self.assertEqual(propsim.simulate_many([], "irr_after_tax", seed=1), [])
+
+    def test_a_bad_scenario_fails_the_call_before_anything_runs(self):
+        serial = InCaller()
+        bad = dict(json.loads(OFFICE.read_text()), holding_years=0)
+        with self.assertRaisesRegex(ValueError, "holding_years: must be 1 to 30, found 0"):
+            propsim.simulate_many([OFFICE, bad], "irr_after_tax", seed=1, executor=serial)
+        with self.assertRaises(FileNotFoundError):
+            propsim.simulate_many([OFFICE, OFFICE.with_name("nope.json")], "irr_after_tax", seed=1, executor=serial)
+        with self.assertRaisesRegex(ValueError, "unknown measure"):
+            propsim.simulate_many([OFFICE], "irr", seed=1, executor=serial)
+        self.assertEqual(serial.calls, 0)
+
+
+if __name__ == "__main__":
+    unittest.main()
