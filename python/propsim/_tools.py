@@ -21,9 +21,12 @@ def _tools():
     library.propsim_tools_summarise.argtypes = [ctypes.POINTER(ctypes.c_double), ctypes.POINTER(ctypes.c_double),
                                                 ctypes.c_double, ctypes.c_int, ctypes.c_double,
                                                 ctypes.POINTER(ctypes.c_void_p)]
+    library.propsim_tools_proforma.argtypes = [ctypes.c_char_p, ctypes.c_size_t, ctypes.c_char_p, ctypes.c_int,
+                                               ctypes.POINTER(ctypes.c_void_p)]
     library.propsim_tools_free.argtypes = [ctypes.c_void_p]
     library.propsim_tools_free.restype = None
-    for entry in (library.propsim_tools_read_scenario, library.propsim_tools_summarise):
+    for entry in (library.propsim_tools_read_scenario, library.propsim_tools_summarise,
+                  library.propsim_tools_proforma):
         entry.restype = ctypes.c_int
     return library
 

@@ -5,13 +5,14 @@ from __future__ import annotations
 import json
 import math
 import os
-from collections.abc import Iterator, Mapping
+from collections.abc import Mapping
 from numbers import Integral, Real
 from typing import Any, Optional, Union
 
 from . import _tools
+from ._record import Record
 
-class Scenario(Mapping):
+class Scenario(Record):
     """One property's inputs as the propsim program reads them: every field of
     the file by name, each series written out as its 30 numbers (a tuple), the
     loan amount filled in.
@@ -21,13 +22,13 @@ class Scenario(Mapping):
     read again.
     """
 
-    __slots__ = ("_inputs", "_file")
+    __slots__ = ("_file",)
 
     def __init__(self, inputs: Mapping[str, Any], file: Optional[str] = None):
         """Holds `inputs`, the expanded form that expand() gives, as read from
         `file` (None for a text or a mapping). Prefer load_scenario(), which
         checks the inputs."""
-        self._inputs = {k: tuple(v) if isinstance(v, list) else v for k, v in inputs.items()}
+        self._data = {k: tuple(v) if isinstance(v, list) else v for k, v in inputs.items()}
         self._file = file
 
     @property
@@ -38,39 +39,24 @@ class Scenario(Mapping):
     @property
     def name(self) -> str:
         """The file's "name", or "" when it has none."""
-        return self._inputs.get("name", "")
+        return self._data.get("name", "")
 
     @property
     def measure(self) -> Optional[str]:
         """The measure the file names, or None when it names none."""
         from .simulation import measure_name
-        number = self._inputs.get("measure")
+        number = self._data.get("measure")
         return None if number is None else measure_name(number)
-
-    def __getitem__(self, field: str) -> Any:
-        return self._inputs[field]
-
-    def __iter__(self) -> Iterator[str]:
-        return iter(self._inputs)
-
-    def __len__(self) -> int:
-        return len(self._inputs)
 
     def __eq__(self, other: object) -> bool:
         if isinstance(other, Scenario):
-            return self._inputs == other._inputs and self._file == other._file
+            return self._data == other._data and self._file == other._file
         return super().__eq__(other)
 
     __hash__ = None  # type: ignore[assignment]
 
-    def __getstate__(self):
-        return self._inputs, self._file
-
-    def __setstate__(self, state):
-        self._inputs, self._file = state
-
     def __repr__(self) -> str:
-        shown = [f"{k}={self._inputs[k]!r}" for k in ("purchase_price", "holding_years") if k in self._inputs]
+        shown = [f"{k}={self._data[k]!r}" for k in ("purchase_price", "holding_years") if k in self._data]
         origin = [f"file={self._file!r}"] if self._file is not None else []
         return f"Scenario(name={self.name!r}, {', '.join(origin + shown)})"
 
@@ -112,10 +98,11 @@ def _is_text(source: str) -> bool:
     return "\n" in source or source.lstrip().startswith("{")
 
 
-def _read(source: ScenarioSource) -> tuple[dict, Optional[str]]:
-    """The expanded form and the file it came from."""
+def scenario_text(source: ScenarioSource) -> tuple[bytes, Optional[str]]:
+    """The text of a scenario, for the program's reader, and the file it
+    comes from (None for a text or a mapping)."""
     if isinstance(source, Scenario):
-        return dict(source._inputs), source.file
+        return json.dumps(_plain(source._data, "")).encode(), source.file
     if isinstance(source, Mapping):
         text, file = json.dumps(_plain(source, "")).encode(), None
     elif isinstance(source, bytes):
@@ -129,6 +116,14 @@ def _read(source: ScenarioSource) -> tuple[dict, Optional[str]]:
     else:
         raise TypeError(f"a scenario is a Scenario, a mapping, a file's path or its text; "
                         f"found {type(source).__name__}")
+    return text, file
+
+
+def _read(source: ScenarioSource) -> tuple[dict, Optional[str]]:
+    """The expanded form and the file it came from."""
+    if isinstance(source, Scenario):
+        return dict(source._data), source.file
+    text, file = scenario_text(source)
     return _tools.call("propsim_tools_read_scenario", text, len(text),
                        None if file is None else os.fsencode(file)), file
 

@@ -17,10 +17,13 @@ def to_dataframe(results: Union[Result, Iterable[Result]]) -> "pandas.DataFrame"
     (figures that do not exist, such as the mean of a run without any result,
     are NaN). Needs pandas.
 
-    results: a Result or an iterable of them, e.g. what simulate_many() gives.
-    Proforma and sensitivity records have their own to_dataframe().
+    results: a Result or an iterable of them, e.g. what simulate_many() gives;
+        or a record with a view of its own (a ProForma), whose to_dataframe()
+        this returns.
     """
     import pandas
+    if not isinstance(results, Result) and hasattr(results, "to_dataframe"):
+        return results.to_dataframe()
     if isinstance(results, Result):
         results = [results]
     rows = []

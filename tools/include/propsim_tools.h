@@ -42,6 +42,13 @@ PROPSIM_TOOLS_API int propsim_tools_summarise(const double* trial_results,
                                               const double* percentiles, double mean_result,
                                               int measure, double discount_rate, char** document);
 
+/* The base-case pro forma of a scenario (its text as for
+ * propsim_tools_read_scenario): the unshocked projection year by year and the
+ * deterministic NPV and IRR, the document `propsim proforma --json` writes.
+ * measure: 1 to 5, or 0 for the scenario's own (or the program's default). */
+PROPSIM_TOOLS_API int propsim_tools_proforma(const char* text, size_t length, const char* source,
+                                             int measure, char** document);
+
 /* Releases a document of the entries above; NULL is allowed. */
 PROPSIM_TOOLS_API void propsim_tools_free(char* document);
 

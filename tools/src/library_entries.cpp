@@ -4,16 +4,20 @@
 #include <cstdlib>
 #include <cstring>
 #include <exception>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <variant>
 
 #include "json_report.h"
+#include "pro_forma.h"
 #include "propsim_tools.h"
 #include "run_summary.h"
 #include "scenario_file.h"
 
 namespace {
+
+using propsim_tools::scenario_input;
 
 // A copy in memory that propsim_tools_free releases, or NULL without memory.
 char* copy_out(std::string_view text)
@@ -49,6 +53,22 @@ int guarded(char** document, Body body)
     }
 }
 
+// Reads the scenario, or puts the program's message in `message`.
+std::optional<scenario_input> read_scenario(const char* text, size_t length, const char* source,
+                                            std::string& message)
+{
+    if (text == nullptr && length != 0) {
+        message = "no text given";
+        return std::nullopt;
+    }
+    auto parsed = propsim_tools::parse_scenario(std::string_view(text, length));
+    if (const auto* e = std::get_if<propsim_tools::scenario_error>(&parsed)) {
+        message = propsim_tools::scenario_error_text(source == nullptr ? "" : source, *e);
+        return std::nullopt;
+    }
+    return std::move(std::get<scenario_input>(parsed));
+}
+
 }  // namespace
 
 extern "C" {
@@ -57,16 +77,29 @@ int propsim_tools_read_scenario(const char* text, size_t length, const char* sou
                                 char** document)
 {
     return guarded(document, [&](std::string& out) {
-        if (text == nullptr && length != 0) {
-            out = "no text given";
+        const auto scenario = read_scenario(text, length, source, out);
+        if (!scenario) return PROPSIM_TOOLS_BAD_INPUT;
+        out = propsim_tools::scenario_json(*scenario).dump();
+        return PROPSIM_TOOLS_OK;
+    });
+}
+
+int propsim_tools_proforma(const char* text, size_t length, const char* source, int measure,
+                           char** document)
+{
+    return guarded(document, [&](std::string& out) {
+        const auto scenario = read_scenario(text, length, source, out);
+        if (!scenario) return PROPSIM_TOOLS_BAD_INPUT;
+        const int number =
+            measure != 0 ? measure : scenario->measure.value_or(propsim_tools::default_measure);
+        const propsim_tools::measure_info* m = propsim_tools::find_measure(number);
+        if (m == nullptr) {
+            out = "measure: " + propsim_tools::unknown_measure_message(std::to_string(measure));
             return PROPSIM_TOOLS_BAD_INPUT;
         }
-        const auto parsed = propsim_tools::parse_scenario(std::string_view(text, length));
-        if (const auto* e = std::get_if<propsim_tools::scenario_error>(&parsed)) {
-            out = propsim_tools::scenario_error_text(source == nullptr ? "" : source, *e);
-            return PROPSIM_TOOLS_BAD_INPUT;
-        }
-        out = propsim_tools::scenario_json(std::get<propsim_tools::scenario_input>(parsed)).dump();
+        out = propsim_tools::pro_forma_document(
+                  propsim_tools::make_pro_forma(*scenario, *m, scenario->holding_years))
+                  .dump();
         return PROPSIM_TOOLS_OK;
     });
 }

@@ -1,0 +1,54 @@
+"""The base-case pro forma: a scenario projected without shocks, year by year."""
+
+from __future__ import annotations
+
+import os
+from collections.abc import Mapping
+from typing import TYPE_CHECKING, Any, Optional, Union
+
+from . import _tools
+from ._record import Record
+from .scenario import ScenarioSource, scenario_text
+from .simulation import MEASURES, measure_name
+
+if TYPE_CHECKING:
+    import pandas
+
+
+class ProForma(Record):
+    """The pro forma as the program's `propsim proforma --json` writes it, a
+    read-only mapping with the same keys: initial_investment, years (30
+    mappings: year, effective_income, ..., selling_cost), holding_years,
+    measure, discount_rate, npv, irr, value (None where there is no answer)."""
+
+    __slots__ = ()
+
+    def __init__(self, document: Mapping[str, Any]):
+        """Holds the program's document (proforma() makes ProFormas)."""
+        self._data = dict(document)
+
+    def to_dataframe(self) -> pandas.DataFrame:
+        """One row per year (the index, 1 to 30), a column per series. Needs pandas."""
+        import pandas
+        return pandas.DataFrame.from_records(self._data["years"], index="year")
+
+    def __repr__(self) -> str:
+        d = self._data
+        figures = ", ".join(f"{k}={d.get(k)!r}" for k in ("measure", "holding_years", "npv", "irr"))
+        return f"ProForma({figures}, initial_investment={d.get('initial_investment')!r})"
+
+
+def proforma(scenario: ScenarioSource, measure: Optional[Union[str, int]] = None) -> ProForma:
+    """The scenario's base case without shocks, as `propsim proforma` gives it:
+    every series of the projection for all 30 years, and the deterministic NPV
+    and IRR of the measure's side (after or before tax) over the holding period.
+
+    scenario: anything load_scenario() reads.
+    measure: a name or number of MEASURES; None takes the scenario's own, or
+        the program's default.
+    Raises ValueError (the program's messages) or OSError as load_scenario().
+    """
+    number = 0 if measure is None else MEASURES[measure_name(measure)]
+    text, file = scenario_text(scenario)
+    return ProForma(_tools.call("propsim_tools_proforma", text, len(text),
+                                None if file is None else os.fsencode(file), number))

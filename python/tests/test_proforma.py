@@ -1,0 +1,58 @@
+"""proforma() is the program's `propsim proforma --json`, key for key."""
+
+import json
+import tempfile
+import unittest
+from pathlib import Path
+
+import propsim
+from support import EXAMPLES, OFFICE, PROGRAM, run_program
+
+
+@unittest.skipUnless(PROGRAM, "PROPSIM_PROGRAM is not set")
+class ProForma(unittest.TestCase):
+    def test_every_example_gives_the_programs_document(self):
+        for example in sorted(EXAMPLES.glob("*.json")):
+            with self.subTest(example.name), tempfile.TemporaryDirectory() as folder:
+                finished = run_program("proforma", str(example), "--json", "out.json", folder=folder)
+                self.assertEqual(finished.returncode, 0, finished.stderr)
+                document = json.loads((Path(folder) / "out.json").read_text())
+                record = propsim.proforma(example)
+                self.assertEqual(dict(record), document)
+                self.assertEqual(list(record), list(document))
+                self.assertEqual(dict(propsim.proforma(propsim.load_scenario(example))), document)
+
+    def test_a_measure_of_the_other_side(self):
+        before = propsim.proforma(OFFICE, "npv_before_tax")
+        after = propsim.proforma(OFFICE)
+        self.assertEqual(after["measure"], "irr_after_tax")  # the file's own
+        self.assertEqual(before["measure"], "npv_before_tax")
+        self.assertEqual(before["years"], after["years"])
+        self.assertNotEqual(before["npv"], after["npv"])
+        with self.assertRaisesRegex(ValueError, "unknown measure"):
+            propsim.proforma(OFFICE, "npv")
+
+    def test_a_bad_file_is_refused_with_the_programs_message(self):
+        with tempfile.TemporaryDirectory() as folder:
+            case = Path(folder) / "case.json"
+            case.write_text(OFFICE.read_text().replace('"holding_years": 10', '"holding_years": 0'))
+            finished = run_program("proforma", "case.json", folder=folder)
+            self.assertEqual(finished.returncode, 2)
+            with self.assertRaises(ValueError) as raised:
+                propsim.proforma(case)
+            self.assertEqual("propsim: " + str(raised.exception).replace(str(case), "case.json") + "\n",
+                             finished.stderr)
+            with self.assertRaises(FileNotFoundError):
+                propsim.proforma(Path(folder) / "nope.json")
+
+    def test_the_dataframe_view_has_a_row_per_year(self):
+        record = propsim.proforma(OFFICE)
+        frame = record.to_dataframe()
+        self.assertEqual(frame.shape, (propsim.YEAR_COUNT, len(record["years"][0]) - 1))
+        self.assertEqual(frame.index.tolist(), list(range(1, propsim.YEAR_COUNT + 1)))
+        self.assertEqual(frame.loc[3, "effective_income"], record["years"][2]["effective_income"])
+        self.assertRegex(repr(record), r"^ProForma\(measure='irr_after_tax', holding_years=10, npv=")
+
+
+if __name__ == "__main__":
+    unittest.main()
