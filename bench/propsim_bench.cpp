@@ -1,16 +1,19 @@
 // What a simulation costs, all in one run, on the scenario the tests use,
-// with standard output on /dev/null:
-//   tester2/<measure>/<years>        the whole call, its 30,000 trace lines included;
-//   floor/30000_lines                 those lines written alone, one write and flush
-//                                     each, through the same stream: the least a
-//                                     call can cost;
-//   seeded_no_trace/<measure>/<years> propsim_simulate with the trace off;
-//   baseline_*                        the same through the implementation of commit
-//                                     PROPSIM_BASELINE_COMMIT, loaded beside this one;
+// with standard output on /dev/null unless a case says otherwise:
+//   floor/dev_null, floor/file          the raw floor: the 30,000 trace lines of a
+//                                       call replayed with one write() each and
+//                                       nothing else, to /dev/null or to a regular
+//                                       file: the least a call can cost;
+//   tester2/<measure>/<years>           the whole call, its 30,000 trace lines included;
+//   tester2_file/<measure>/<years>      the same with the trace going to a regular file;
+//   parallel/<measure>/<years>/<n>_threads  n threads calling tester2 at once;
+//   seeded_no_trace/<measure>/<years>   propsim_simulate with the trace off;
+//   baseline_*                          the same through the implementation of commit
+//                                       PROPSIM_BASELINE_COMMIT, loaded beside this one;
 //   BM_lookup_found / BM_lookup_absent  census_lookup, when zipstats is built.
 // The summary at the end gives each tester2 time as a multiple of the floor,
-// and the seeded runs as a fraction of the baseline's, from the medians of
-// this run.
+// the threads' total rate against one thread's, and the seeded runs as a
+// fraction of the baseline's, from the medians of this run.
 #include <benchmark/benchmark.h>
 #include <dlfcn.h>
 #include <fcntl.h>
@@ -18,8 +21,11 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <latch>
 #include <map>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -108,29 +114,82 @@ trace_lines collect_trace()
     return lines;
 }
 
-// Each line as the library writes it: one locked write, then a flush.
+// The raw floor: each line with one write() of its own, and nothing else.
 void write_lines(const trace_lines& lines)
 {
     std::size_t begin = 0;
     for (const std::size_t end : lines.ends) {
-        std::FILE* out = stdout;
-        flockfile(out);
-        std::fwrite(lines.text.data() + begin, 1, end - begin, out);
-        std::fflush(out);
-        funlockfile(out);
+        [[maybe_unused]] const ssize_t written =
+            ::write(STDOUT_FILENO, lines.text.data() + begin, end - begin);
         begin = end;
     }
-}
-
-void run_floor(benchmark::State& state, const trace_lines& lines)
-{
-    for (auto _ : state) write_lines(lines);
 }
 
 const trace_lines& the_trace_lines()
 {
     static const trace_lines lines = collect_trace();
     return lines;
+}
+
+// Where descriptor 1 points during a case: /dev/null, or a regular file
+// emptied before every call (and every floor run), so that each appends its
+// lines to an empty file.
+enum class destination { dev_null, file };
+
+const char* destination_name(destination d) { return d == destination::file ? "file" : "dev_null"; }
+
+class trace_destinations {
+public:
+    trace_destinations()
+    {
+        const char* dir = std::getenv("TMPDIR");
+        path_ = std::string(dir != nullptr && dir[0] != '\0' ? dir : "/tmp") +
+                "/propsim_bench_trace." + std::to_string(getpid());
+        file_ = open(path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        null_ = open("/dev/null", O_WRONLY);
+    }
+    ~trace_destinations()
+    {
+        close(file_);
+        close(null_);
+        unlink(path_.c_str());
+    }
+
+    void use(destination d) { dup2(d == destination::file ? file_ : null_, STDOUT_FILENO); }
+
+    // Empties the file, if that is where the trace goes.
+    static void start_over(destination d)
+    {
+        if (d != destination::file) return;
+        [[maybe_unused]] const int emptied = ftruncate(STDOUT_FILENO, 0);
+        lseek(STDOUT_FILENO, 0, SEEK_SET);
+    }
+
+private:
+    std::string path_;
+    int file_ = -1;
+    int null_ = -1;
+};
+
+trace_destinations& destinations()
+{
+    static trace_destinations all;
+    return all;
+}
+
+void run_floor(benchmark::State& state, destination d)
+{
+    const trace_lines& lines = the_trace_lines();
+    destinations().use(d);
+    for (auto _ : state) {
+        if (d == destination::file) {
+            state.PauseTiming();
+            trace_destinations::start_over(d);
+            state.ResumeTiming();
+        }
+        write_lines(lines);
+    }
+    destinations().use(destination::dev_null);
 }
 
 // Calls `call(scenario, outputs)` once per iteration on the example scenario.
@@ -149,23 +208,68 @@ void run_calls(benchmark::State& state, int measure, int years, Call&& call)
 
 // tester2, each call paired with a run of the floor (untimed), so that the
 // counter x_floor compares the two under the same conditions.
-void run_tester2(benchmark::State& state, library lib, int measure, int years)
+void run_tester2(benchmark::State& state, library lib, int measure, int years, destination d)
 {
     using clock = std::chrono::steady_clock;
     clock::duration calls{};
     clock::duration floors{};
+    destinations().use(d);
     run_calls(state, measure, years, [&](const propsim_scenario& s, const propsim_outputs& out) {
+        if (d == destination::file) {
+            state.PauseTiming();
+            trace_destinations::start_over(d);
+            state.ResumeTiming();
+        }
         const auto start = clock::now();
         propsim_test::call_tester2(lib.tester2, s, out);
         const auto called = clock::now();
         state.PauseTiming();
+        trace_destinations::start_over(d);
+        const auto replay = clock::now();
         write_lines(the_trace_lines());
-        floors += clock::now() - called;
+        floors += clock::now() - replay;
         state.ResumeTiming();
         calls += called - start;
     });
+    destinations().use(destination::dev_null);
     state.counters["x_floor"] = std::chrono::duration<double>(calls).count() /
                                 std::chrono::duration<double>(floors).count();
+}
+
+constexpr int PARALLEL_THREADS = 8;
+
+std::string parallel_name(int measure, int years, int threads)
+{
+    return case_name("parallel", measure, years) + "/" + std::to_string(threads) + "_threads";
+}
+
+// `threads` threads, started together, each making CALLS_PER_THREAD tester2
+// calls on its own buffers; the counter calls_per_s is the total rate.
+constexpr int CALLS_PER_THREAD = 4;
+
+void run_parallel(benchmark::State& state, int measure, int years, int threads)
+{
+    const example_scenario e = scenario_for(measure, years);
+    const propsim_scenario s = e.inputs();
+    std::vector<outputs> o(static_cast<std::size_t>(threads));
+    double seconds = 0.0;
+    for (auto _ : state) {
+        std::latch start(threads + 1);
+        std::vector<std::thread> workers;
+        for (int t = 0; t < threads; ++t)
+            workers.emplace_back([&, t] {
+                const propsim_outputs out = o[static_cast<std::size_t>(t)].buffers();
+                start.arrive_and_wait();
+                for (int c = 0; c < CALLS_PER_THREAD; ++c)
+                    propsim_test::call_tester2(&tester2, s, out);
+            });
+        const auto begin = std::chrono::steady_clock::now();
+        start.arrive_and_wait();
+        for (auto& w : workers) w.join();
+        seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+    }
+    state.counters["calls_per_s"] =
+        static_cast<double>(state.iterations()) * threads * CALLS_PER_THREAD / seconds;
 }
 
 void run_seeded(benchmark::State& state, library lib, int measure, int years)
@@ -221,8 +325,8 @@ public:
             if (median || medians_.count(name) == 0 || !is_median_[name]) {
                 medians_[name] =
                     run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
-                const auto paired = run.counters.find("x_floor");
-                paired_[name] = paired == run.counters.end() ? -1.0 : paired->second.value;
+                for (const auto& [key, counter] : run.counters)
+                    counters_[name][key] = counter.value;
                 is_median_[name] = median;
             }
         }
@@ -235,35 +339,43 @@ public:
         return found == medians_.end() ? -1.0 : found->second;
     }
 
-    // The case's x_floor counter, or a negative number.
-    double paired_ratio(const std::string& name) const
+    // One of the case's counters, or a negative number.
+    double counter(const std::string& name, const std::string& key) const
     {
-        const auto found = paired_.find(name);
-        return found == paired_.end() ? -1.0 : found->second;
+        const auto found = counters_.find(name);
+        if (found == counters_.end()) return -1.0;
+        const auto value = found->second.find(key);
+        return value == found->second.end() ? -1.0 : value->second;
     }
+
+    // The case's x_floor counter, or a negative number.
+    double paired_ratio(const std::string& name) const { return counter(name, "x_floor"); }
 
 private:
     std::map<std::string, double> medians_;
-    std::map<std::string, double> paired_;
+    std::map<std::string, std::map<std::string, double>> counters_;
     std::map<std::string, bool> is_median_;
 };
 
 void print_summary(std::ostream& out, const summary_reporter& r, bool have_baseline)
 {
     char line[200];
-    const double floor = r.seconds("floor/30000_lines");
+    const double floor = r.seconds("floor/dev_null");
+    const double file_floor = r.seconds("floor/file");
     out << "\nSummary (median real time per call; ratios within this run)\n";
-    std::snprintf(line, sizeof line, "  floor: 30,000 lines written and flushed: %.3f ms\n",
-                  floor * 1e3);
+    std::snprintf(line, sizeof line,
+                  "  raw floor, the call's 30,000 lines with one write() each: /dev/null %.3f ms, "
+                  "a regular file %.3f ms\n",
+                  floor * 1e3, file_floor * 1e3);
     out << line;
-    out << "  tester2 against the floor (median times; and paired, each call against a floor run\n"
-           "  right after it):\n";
+    out << "  tester2 against the floor on /dev/null (median times; and paired, each call against\n"
+           "  a floor run right after it):\n";
     for (const int m : MEASURES) {
         for (const int years : HOLDING_PERIODS) {
             const double t = r.seconds(case_name("tester2", m, years));
             if (t < 0 || floor <= 0) continue;
-            const char* target = m == PROPSIM_IRR_AFTER_TAX && years == 30   ? "  (target <= 1.40)"
-                                 : m == PROPSIM_NPV_AFTER_TAX && years == 10 ? "  (target <= 1.15)"
+            const char* target = m == PROPSIM_IRR_AFTER_TAX && years == 30   ? "  (target <= 1.30)"
+                                 : m == PROPSIM_NPV_AFTER_TAX && years == 10 ? "  (target <= 1.12)"
                                                                              : "";
             std::snprintf(line, sizeof line,
                           "    %-15s %2d years: %8.3f ms = %5.2f x floor, paired %5.2f%s\n",
@@ -271,6 +383,30 @@ void print_summary(std::ostream& out, const summary_reporter& r, bool have_basel
                           r.paired_ratio(case_name("tester2", m, years)), target);
             out << line;
         }
+    }
+    out << "  tester2 against the floor on a regular file:\n";
+    for (const auto& [m, years] : COMPARED) {
+        const std::string name = case_name("tester2_file", m, years);
+        const double t = r.seconds(name);
+        if (t < 0 || file_floor <= 0) continue;
+        std::snprintf(
+            line, sizeof line,
+            "    %-15s %2d years: %8.3f ms = %5.2f x floor, paired %5.2f  (target <= %s)\n",
+            measure_name(m), years, t * 1e3, t / file_floor, r.paired_ratio(name),
+            m == PROPSIM_IRR_AFTER_TAX ? "1.15" : "1.06");
+        out << line;
+    }
+    out << "  " << PARALLEL_THREADS
+        << " threads calling tester2 at once (/dev/null), total calls per second against one "
+           "thread's:\n";
+    for (const auto& [m, years] : COMPARED) {
+        const double one = r.counter(parallel_name(m, years, 1), "calls_per_s");
+        const double many = r.counter(parallel_name(m, years, PARALLEL_THREADS), "calls_per_s");
+        if (one <= 0 || many <= 0) continue;
+        std::snprintf(line, sizeof line,
+                      "    %-15s %2d years: %7.1f against %7.1f calls/s = %5.2f  (target >= 1.0)\n",
+                      measure_name(m), years, many, one, many / one);
+        out << line;
     }
     out << "  seeded, trace off:\n";
     for (const int m : MEASURES) {
@@ -351,11 +487,22 @@ int main(int argc, char** argv)
         report << "propsim_bench: no baseline library (commit " PROPSIM_BASELINE_COMMIT
                   "); comparing nothing against it\n";
 
-    timed(benchmark::RegisterBenchmark("floor/30000_lines", run_floor, the_trace_lines()));
+    for (const destination d : {destination::dev_null, destination::file}) {
+        const std::string name = std::string("floor/") + destination_name(d);
+        timed(benchmark::RegisterBenchmark(name.c_str(), run_floor, d));
+    }
     for (const int m : MEASURES) {
         for (const int years : HOLDING_PERIODS) {
             timed(benchmark::RegisterBenchmark(case_name("tester2", m, years).c_str(), run_tester2,
-                                               current, m, years));
+                                               current, m, years, destination::dev_null));
+        }
+    }
+    for (const auto& [m, years] : COMPARED) {
+        timed(benchmark::RegisterBenchmark(case_name("tester2_file", m, years).c_str(), run_tester2,
+                                           current, m, years, destination::file));
+        for (const int threads : {1, PARALLEL_THREADS}) {
+            timed(benchmark::RegisterBenchmark(parallel_name(m, years, threads).c_str(),
+                                               run_parallel, m, years, threads));
         }
     }
     for (const int m : MEASURES) {
@@ -369,7 +516,8 @@ int main(int argc, char** argv)
             const std::string seeded = "baseline_" + case_name("seeded_no_trace", m, years);
             const std::string whole = "baseline_" + case_name("tester2", m, years);
             timed(benchmark::RegisterBenchmark(seeded.c_str(), run_seeded, baseline, m, years));
-            timed(benchmark::RegisterBenchmark(whole.c_str(), run_tester2, baseline, m, years));
+            timed(benchmark::RegisterBenchmark(whole.c_str(), run_tester2, baseline, m, years,
+                                               destination::dev_null));
         }
     }
 

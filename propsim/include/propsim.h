@@ -5,8 +5,9 @@
  * its arguments, runs PROPSIM_TRIAL_COUNT randomly shocked trials of it, values
  * each trial by the selected measure and summarises the results into the
  * caller's buffers. It allocates nothing, keeps no reference to any buffer,
- * starts no thread and takes no lock; calls on several threads at once are
- * safe (each thread has its own random generator).
+ * starts no thread and takes no lock but the standard output stream's while
+ * it writes the trace; calls on several threads at once are safe (each
+ * thread has its own random generator).
  */
 #ifndef PROPSIM_H
 #define PROPSIM_H
@@ -80,10 +81,24 @@ extern "C" {
  *         calls with the same arguments in the same second give the same
  *         outputs, and calls in different seconds usually do not.
  * note 2: three trace lines per trial (30,000 per call) go to the process's
- *         standard output, each written whole and flushed:
- *         "Purchase Price = <price>", "Random Number (4) = <index>",
- *         "Cume PDF (4) = <quantile>". A failing standard output changes no
- *         result.
+ *         standard output stream, stdout, in order: "Purchase Price = <price>",
+ *         "Random Number (4) = <index>", "Cume PDF (4) = <quantile>". Each line
+ *         is one write(2) of the stream's descriptor, made with the stream
+ *         locked and after any output the stream held already, so nothing stays
+ *         buffered and lines of concurrent calls never split each other. The
+ *         lock is taken once for the lines of 16 trials, and not held while
+ *         trials are computed.
+ *         No line is lost or written twice: a write interrupted by a signal is
+ *         made again, a full non-blocking descriptor is waited on (poll) until
+ *         it drains, and a partial write is completed; the call waits as long
+ *         as the reader does. errno is left as it was.
+ *         A failing standard output (closed, its reader gone, a full device, an
+ *         I/O error) changes no result: the stream records the failure in its
+ *         error indicator (ferror) as for a failed write of its own, errno holds
+ *         the error, and the call writes no more of its trace. A SIGPIPE raised
+ *         by these writes never reaches the host.
+ *         A stream without a descriptor, one the host put in place of stdout,
+ *         receives each line by fwrite and fflush.
  * note 3: with a measure outside 1 to 5 the trials still run, nothing is
  *         stored into trial_results, and the caller's own 10,000 entries are
  *         sorted and summarised.

@@ -1,45 +1,38 @@
 #include "perturbation.h"
 
+#include <cstddef>
 #include <cstring>
 
 namespace propsim {
 
 namespace {
 
-constexpr char PRICE_LABEL[] = "Purchase Price = ";
-constexpr char INDEX_LABEL[] = "Random Number (4) = ";
-constexpr char QUANTILE_LABEL[] = "Cume PDF (4) = ";
-
-using draw_line = trial_trace::draw_line;
 using draw_lines = trial_trace::draw_lines;
 
-void keep_line(draw_line& kept, const char* line, std::size_t length)
-{
-    std::memcpy(kept.text, line, length);
-    kept.length = static_cast<std::uint8_t>(length);
-}
+// The draw lines of every index, built in place in static storage the first
+// time a call is traced.
+struct draw_lines_table {
+    draw_lines of[QUANTILE_COUNT];
 
-const draw_lines& fourth_draw_lines()
-{
-    static const draw_lines lines = [] {
-        draw_lines all;
-        char line[TRACE_LINE_MAX];
+    draw_lines_table()
+    {
         for (int i = 0; i < QUANTILE_COUNT; ++i) {
-            keep_line(all.index[i], line,
-                      format_int_line(line, INDEX_LABEL, sizeof INDEX_LABEL - 1, i));
-            keep_line(all.quantile[i], line,
-                      format_double_line(line, QUANTILE_LABEL, sizeof QUANTILE_LABEL - 1,
-                                         normal_quantiles[i]));
+            draw_lines& d = of[i];
+            const std::size_t index_length =
+                format_index_line(std::span<char, INDEX_LINE_MAX>(d.text, INDEX_LINE_MAX), i);
+            const std::size_t quantile_length = format_quantile_line(
+                std::span<char, QUANTILE_LINE_MAX>(d.text + index_length, QUANTILE_LINE_MAX),
+                normal_quantiles[i]);
+            d.index_length = static_cast<std::uint8_t>(index_length);
+            d.length = static_cast<std::uint8_t>(index_length + quantile_length);
         }
-        return all;
-    }();
-    return lines;
-}
+    }
+};
 
-void write_draw_lines(const trace_sink& trace, const draw_lines& lines, int price_index)
+const draw_lines* every_index_draw_lines()
 {
-    trace.write(lines.index[price_index].text, lines.index[price_index].length);
-    trace.write(lines.quantile[price_index].text, lines.quantile[price_index].length);
+    static const draw_lines_table table;
+    return table.of;
 }
 
 }  // namespace
@@ -61,30 +54,45 @@ trial_shocks draw_shocks(generator_state& generator, const volatilities& scales)
 }
 
 trial_trace::trial_trace(const trace_sink& trace, double master_price)
-    : trace_(trace), draw_lines_(fourth_draw_lines()), master_price_(master_price)
+    : trace_(trace),
+      draw_lines_(trace.enabled() ? every_index_draw_lines() : nullptr),
+      master_price_(master_price),
+      enabled_(trace.enabled())
 {
-    if (enabled()) std::memset(price_length_, 0, sizeof price_length_);
 }
 
 void trial_trace::write(const trial_shocks& shocks)
 {
-    if (!enabled()) return;
-    const int i = shocks.price_index;
-    if (price_length_[i] == 0) {
-        // The price exactly as shocking the record forms it.
-        const double price = shocks.price * master_price_;
-        price_length_[i] = static_cast<std::uint8_t>(format_general6(price_digits_[i], price));
-    }
-    // The label and all the room for the number copied whole, then the line
-    // end after the number: copies of a fixed size, made in place.
-    constexpr std::size_t label_length = sizeof PRICE_LABEL - 1;
-    char line[label_length + GENERAL6_MAX + 1];
-    std::memcpy(line, PRICE_LABEL, label_length);
-    std::memcpy(line + label_length, price_digits_[i], GENERAL6_MAX);
-    const std::size_t length = label_length + price_length_[i];
-    line[length] = '\n';
-    trace_.write(line, length + 1);
-    write_draw_lines(trace_, draw_lines_, i);
+    if (!enabled_) return;
+    trial_lines& t = trials_[trial_count_];
+    const double price = shocks.price * master_price_;  // as shocking the record forms it
+    const std::size_t price_length = format_price_line(t.price, price);
+    const draw_lines& d = draw_lines_[shocks.price_index];
+    std::memcpy(t.draws, d.text, sizeof t.draws);
+
+    constexpr std::size_t price_offset = offsetof(trial_lines, price);
+    constexpr std::size_t draws_offset = offsetof(trial_lines, draws);
+    const auto slot = static_cast<std::size_t>(trial_count_) * sizeof(trial_lines);
+    static_assert(sizeof trials_ <= UINT16_MAX, "line offsets are 16-bit");
+    line_ref* l = &lines_[LINES_PER_TRIAL * trial_count_];
+    l[0] = {static_cast<std::uint16_t>(slot + price_offset),
+            static_cast<std::uint16_t>(price_length)};
+    l[1] = {static_cast<std::uint16_t>(slot + draws_offset), d.index_length};
+    l[2] = {static_cast<std::uint16_t>(slot + draws_offset + d.index_length),
+            static_cast<std::uint16_t>(d.length - d.index_length)};
+    if (++trial_count_ == TRIALS_PER_BLOCK) write_block();
+}
+
+void trial_trace::finish()
+{
+    if (enabled_ && trial_count_ > 0) write_block();
+}
+
+void trial_trace::write_block()
+{
+    const char* text = reinterpret_cast<const char*>(trials_);
+    if (!trace_.write(text, lines_, LINES_PER_TRIAL * trial_count_)) enabled_ = false;
+    trial_count_ = 0;
 }
 
 }  // namespace propsim

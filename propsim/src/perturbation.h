@@ -27,36 +27,48 @@ struct trial_shocks {
 // generator by exactly four steps.
 trial_shocks draw_shocks(generator_state& generator, const volatilities& scales);
 
-// The trace lines of the trials of one call. A trial's three lines depend on
-// nothing but the index of its fourth draw: its price is that draw's factor
-// times the master's price. So each price is formatted the first time its
-// index is drawn in the call, and the index and quantile lines once per
-// process.
+// The trace lines of the trials of one call. A trial's index and quantile lines depend on nothing but the
+// index of its fourth draw, so they are built once per process, for every
+// index, and copied; its price line is built for each trial. The lines of
+// TRIALS_PER_BLOCK trials go to the sink together. Each trial's lines have
+// room of their own, so that building one trial's never waits on the length
+// of the trial's before.
 class trial_trace {
 public:
+    static constexpr int TRIALS_PER_BLOCK = 16;
+
     trial_trace(const trace_sink& trace, double master_price);
     trial_trace(const trial_trace&) = delete;
     trial_trace& operator=(const trial_trace&) = delete;
 
-    bool enabled() const { return trace_.enabled(); }
+    bool enabled() const { return enabled_; }
     void write(const trial_shocks& shocks);
+    // Hands over the lines of a block begun and not yet full.
+    void finish();
 
-    // The second and third lines of every index, formatted once per process.
-    struct draw_line {
-        std::uint8_t length;
-        char text[31];
-    };
+    // The index and quantile lines of one index, end to end.
     struct draw_lines {
-        draw_line index[QUANTILE_COUNT];
-        draw_line quantile[QUANTILE_COUNT];
+        char text[INDEX_LINE_MAX + QUANTILE_LINE_MAX];
+        std::uint8_t index_length;
+        std::uint8_t length;
     };
 
 private:
+    struct trial_lines {
+        char price[PRICE_LINE_MAX];
+        char draws[sizeof draw_lines::text];
+    };
+    static constexpr int LINES_PER_TRIAL = 3;
+
+    void write_block();
+
     const trace_sink& trace_;
-    const draw_lines& draw_lines_;
+    const draw_lines* draw_lines_;  // QUANTILE_COUNT of them
     double master_price_;
-    std::uint8_t price_length_[QUANTILE_COUNT];  // 0: not formatted yet in this call
-    char price_digits_[QUANTILE_COUNT][GENERAL6_MAX];
+    bool enabled_;
+    int trial_count_ = 0;  // in the block, always below TRIALS_PER_BLOCK
+    trial_lines trials_[TRIALS_PER_BLOCK];
+    line_ref lines_[LINES_PER_TRIAL * TRIALS_PER_BLOCK];
 };
 
 }  // namespace propsim

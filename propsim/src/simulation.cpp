@@ -90,6 +90,7 @@ namespace {
 {
     trial_trace lines(trace, master.purchase_price);
     run_trials_tracing(master, settings, trial_results, generator, &lines, width);
+    lines.finish();
 }
 
 }  // namespace

@@ -3,9 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <charconv>
 #include <clocale>
+#include <cmath>
 #include <cstring>
 #include <limits>
+#include <random>
 #include <thread>
 
 #include "normal_quantile_rule.h"
@@ -171,15 +174,59 @@ TEST(TraceFormat, IsTheGeneralFormWithSixDigits)
         {std::numeric_limits<double>::quiet_NaN(), "nan"},
         {-std::numeric_limits<double>::quiet_NaN(), "nan"},  // a NaN's sign is not traced
         {-std::numeric_limits<double>::max(), "-1.79769e+308"},
+        {1234565.0, "1.23456e+06"},  // a tie: to even
+        {1234575.0, "1.23458e+06"},
+        {2500005.0, "2.5e+06"},
+        {-987654.321, "-987654"},
+        {0.000123456789, "0.000123457"},
+        {0.0000999999, "9.99999e-05"},
+        {0.00009999995, "0.0001"},  // rounds up into the plain form
+        {1e21, "1e+21"},
+        {5e-324, "4.94066e-324"},
     };
     for (const auto& [value, text] : cases) {
         char buffer[TRACE_LINE_MAX];
         const std::size_t n = format_general6(buffer, value);
         EXPECT_EQ(std::string(buffer, n), text);
-        char line[TRACE_LINE_MAX];
-        EXPECT_EQ(std::string(line, format_double_line(line, "Purchase Price = ", 17, value)),
+        char price[PRICE_LINE_MAX];
+        EXPECT_EQ(std::string(price, format_price_line(price, value)),
                   std::string("Purchase Price = ") + text + "\n");
+        char quantile[QUANTILE_LINE_MAX];
+        EXPECT_EQ(std::string(quantile, format_quantile_line(quantile, value)),
+                  std::string("Cume PDF (4) = ") + text + "\n");
     }
+}
+
+// The fast conversion against the library's exact one, over doubles of
+// every magnitude and the halves where six-digit rounding is closest.
+TEST(TraceFormat, MatchesTheExactConversion)
+{
+    std::mt19937_64 random(2026);
+    std::uniform_real_distribution<double> decades(-20.0, 25.0);
+    std::uniform_int_distribution<std::uint32_t> six_digits(100000, 999999);
+    long mismatches = 0;
+    auto check = [&](double value) {
+        char fast[NUMBER_MAX];
+        char exact[NUMBER_MAX];
+        const std::string got(fast, format_general6(fast, value));
+        const auto end =
+            std::to_chars(exact, exact + sizeof exact, value, std::chars_format::general, 6).ptr;
+        if (value == value && got != std::string(exact, end) && ++mismatches < 10)
+            ADD_FAILURE() << std::hexfloat << value << ": " << got;
+    };
+    for (int i = 0; i < 300000; ++i) {
+        const double v = std::pow(10.0, decades(random));
+        check(v);
+        check(-v);
+        check(std::bit_cast<double>(random()));
+        // x.xxxxx5 at a random scale, and its neighbours
+        const int scale = static_cast<int>(decades(random));
+        const double half = (six_digits(random) + 0.5) * std::pow(10.0, scale - 5);
+        check(half);
+        check(std::nextafter(half, 0.0));
+        check(std::nextafter(half, 1e300));
+    }
+    EXPECT_EQ(mismatches, 0);
 }
 
 TEST(TraceFormat, IgnoresTheLocale)

@@ -7,7 +7,6 @@
 #include <fcntl.h>
 #include <pthread.h>
 #include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -19,6 +18,7 @@
 #include <string>
 #include <thread>
 
+#include "child_process.h"
 #include "library_host.h"
 #include "test_support.h"
 
@@ -108,33 +108,6 @@ void set_sigpipe_blocked(bool blocked)
     pthread_sigmask(blocked ? SIG_BLOCK : SIG_UNBLOCK, &only, nullptr);
 }
 
-// Collects a child's failed checks on its standard error.
-struct child_checks {
-    int failures = 0;
-    void check(bool holds, const std::string& what)
-    {
-        if (holds) return;
-        std::fprintf(stderr, "child: %s\n", what.c_str());
-        ++failures;
-    }
-    int exit_code() const { return failures == 0 ? 0 : 1; }
-};
-
-template <class Body>
-std::string run_in_child(Body body)
-{
-    std::fflush(nullptr);
-    const pid_t pid = fork();
-    if (pid == 0) _exit(body());
-    int status = 0;
-    waitpid(pid, &status, 0);
-    if (WIFEXITED(status)) return "exited with " + std::to_string(WEXITSTATUS(status));
-    if (WIFSIGNALED(status)) return std::string("killed by ") + strsignal(WTERMSIG(status));
-    return "ended oddly";
-}
-
-constexpr const char* SURVIVED = "exited with 0";
-
 outputs simulate(const example_scenario& e, std::uint32_t seed)
 {
     outputs o;
@@ -179,6 +152,8 @@ TEST_P(FailingStandardOutput, ChangesNoOutputAndTheHostSurvives)
         const outputs working = simulate(e, 4242);
         break_stdout(kind);
         const outputs broken = simulate(e, 4242);
+        c.check(std::ferror(stdout) != 0, "the stream's error state shows no failure");
+        std::clearerr(stdout);
         send_stdout_to_null();
         c.check(broken == working, "the seeded entry's outputs changed");
 
