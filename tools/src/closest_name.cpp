@@ -37,4 +37,38 @@ std::string_view closest_name(std::string_view word, std::span<const std::string
     return best;
 }
 
+namespace {
+
+// The first word of a name: up to its first '_' (or '-' past the leading
+// dashes of an option).
+std::string_view first_word(std::string_view name)
+{
+    const std::size_t start = name.find_first_not_of('-');
+    if (start == std::string_view::npos) return {};
+    return name.substr(0, name.find_first_of("_-", start));
+}
+
+}  // namespace
+
+std::optional<std::string_view> close_name(std::string_view word,
+                                           std::span<const std::string_view> candidates)
+{
+    const std::string_view best = closest_name(word, candidates);
+    if (best.empty()) return std::nullopt;
+    const int allowed = std::max<int>(1, static_cast<int>(word.size()) / 3);
+    if (edit_distance(word, best) <= allowed) return best;
+    // Or the nearest of those that begin with the same word ("holding_period"
+    // for "holding_years", "irr" for "irr_after_tax").
+    const std::string_view lead = first_word(word);
+    if (lead.find_first_not_of('-') == std::string_view::npos ||
+        lead.size() - lead.find_first_not_of('-') < 3)
+        return std::nullopt;
+    std::vector<std::string_view> same_start;
+    for (const std::string_view c : candidates)
+        if (first_word(c) == lead) same_start.push_back(c);
+    const std::string_view nearest = closest_name(word, same_start);
+    if (nearest.empty()) return std::nullopt;
+    return nearest;
+}
+
 }  // namespace propsim_tools

@@ -1,6 +1,7 @@
 // Suggesting the known name a mistyped one was meant to be.
 #pragma once
 
+#include <optional>
 #include <span>
 #include <string_view>
 
@@ -13,5 +14,11 @@ int edit_distance(std::string_view a, std::string_view b);
 // The candidate nearest to `word` by edit distance (the first of equals), or
 // an empty view when there are no candidates.
 std::string_view closest_name(std::string_view word, std::span<const std::string_view> candidates);
+
+// The candidate nearest to `word` when it is near enough to be what was
+// meant: at most a third of the word's characters differ (at least one), or
+// it begins with the same word of three letters or more.
+std::optional<std::string_view> close_name(std::string_view word,
+                                           std::span<const std::string_view> candidates);
 
 }  // namespace propsim_tools

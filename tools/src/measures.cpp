@@ -36,8 +36,9 @@ std::string unknown_measure_message(std::string_view given, std::string_view als
     }
     known += also_known.empty() ? " or " + measure_number_range()
                                 : ", " + measure_number_range() + " or " + std::string(also_known);
-    return "unknown measure '" + std::string(given) + "'; known: " + known + " (did you mean " +
-           std::string(closest_name(given, names)) + "?)";
+    const auto near = close_name(given, names);
+    return "unknown measure '" + std::string(given) + "'; known: " + known +
+           (near ? " (did you mean " + std::string(*near) + "?)" : "");
 }
 
 double poor_outcome_threshold(const measure_info& measure, double discount_rate)

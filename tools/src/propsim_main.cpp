@@ -4,6 +4,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include "command_line.h"
 #include "expand_command.h"
 #include "measures.h"
 #include "proforma_command.h"
@@ -30,6 +31,7 @@ int main(int argc, char** argv)
     CLI::App app{"Evaluates income-property scenarios under uncertainty: " +
                      std::to_string(PROPSIM_TRIAL_COUNT) + " shocked trials per run.",
                  "propsim"};
+    use_program_messages(app);
     app.set_version_flag("--version", std::string("propsim ") + propsim_version_string());
     app.require_subcommand(1);
 
@@ -69,7 +71,9 @@ int main(int argc, char** argv)
         "With several files or --measure all, --csv out.csv and --svg out.svg name one file per "
         "run:\n"
         "out-STEM-MEASURE.csv, STEM being the scenario file's name without extension.\n"
-        "Exit status: 0 done, 1 an output could not be written, 2 bad input.");
+        "An output named - goes to standard output (one at most), and the summary to standard "
+        "error.\n" +
+        std::string(exit_status_help));
 
     std::string expand_file, expand_output;
     CLI::App* expand = app.add_subcommand(
@@ -127,24 +131,21 @@ int main(int argc, char** argv)
     add_warning_flags(proforma, proforma_settings.warnings);
     add_warning_flags(sensitivity, sensitivity_settings.warnings);
 
-    try {
-        app.parse(argc, argv);
-    } catch (const CLI::ParseError& e) {
-        const int status = app.exit(e);
-        return status == 0 ? 0 : exit_bad_input;
-    }
-    if (*sensitivity) {
-        if (*sensitivity_seed_option)
-            sensitivity_settings.seed = static_cast<std::uint32_t>(sensitivity_seed);
-        return sensitivity_command(sensitivity_settings, std::cout, std::cerr);
-    }
-    if (*proforma) return proforma_command(proforma_settings, std::cout, std::cerr);
-    if (*expand) return expand_command(expand_file, expand_output, std::cout, std::cerr);
-    if (*fields) {
-        std::cout << (markdown ? fields_markdown() : fields_text());
-        return std::cout.flush() ? exit_ok : exit_failed;
-    }
-    if (*seed_option) options.seed = static_cast<std::uint32_t>(seed);
-    if (*years_option) options.holding_years = holding_years;
-    return run_command(options, std::cout, std::cerr);
+    if (const auto status = parse_command_line(app, argc, argv)) return *status;
+    return run_program("propsim", [&] {
+        if (*sensitivity) {
+            if (*sensitivity_seed_option)
+                sensitivity_settings.seed = static_cast<std::uint32_t>(sensitivity_seed);
+            return sensitivity_command(sensitivity_settings, std::cout, std::cerr);
+        }
+        if (*proforma) return proforma_command(proforma_settings, std::cout, std::cerr);
+        if (*expand) return expand_command(expand_file, expand_output, std::cout, std::cerr);
+        if (*fields) {
+            std::cout << (markdown ? fields_markdown() : fields_text());
+            return std::cout.flush() ? exit_ok : exit_failed;
+        }
+        if (*seed_option) options.seed = static_cast<std::uint32_t>(seed);
+        if (*years_option) options.holding_years = holding_years;
+        return run_command(options, std::cout, std::cerr);
+    });
 }

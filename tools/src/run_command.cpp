@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <map>
+#include <new>
 #include <ostream>
 #include <stdexcept>
 #include <utility>
@@ -92,44 +93,73 @@ std::vector<scenario_run> plan_runs(const std::vector<loaded_scenario>& scenario
 }
 
 struct planned_output {
-    std::filesystem::path path;
-    std::size_t run;  // the run it shows, for per-run outputs
+    std::string option;  // "--csv", for messages
+    std::string name;    // a path, or "-"
+    std::size_t run;     // the run it shows, for per-run outputs
 };
 
-std::vector<planned_output> per_run_outputs(const std::string& requested,
+std::vector<planned_output> per_run_outputs(const std::string& option, const std::string& requested,
                                             const std::vector<scenario_run>& runs,
                                             const run_options& options)
 {
     std::vector<planned_output> out;
     if (requested.empty()) return out;
+    if (requested == STANDARD_OUTPUT_NAME) {
+        if (runs.size() > 1)
+            throw bad_input(option + " -: standard output takes one file, and these runs make " +
+                            std::to_string(runs.size()) + " (one per run); name a file instead");
+        return {{option, requested, 0}};
+    }
     const bool several_files = options.scenario_files.size() > 1;
     const bool several_measures = options.measure == "all";
     for (std::size_t i = 0; i < runs.size(); ++i)
-        out.push_back({run_output_path(requested, runs[i].stem, runs[i].measure->name,
-                                       several_files, several_measures),
+        out.push_back({option,
+                       run_output_path(requested, runs[i].stem, runs[i].measure->name,
+                                       several_files, several_measures)
+                           .string(),
                        i});
     return out;
 }
 
-// No two outputs may be one file, none may replace a scenario file, and
-// every output's folder must exist: found before the runs rather than after.
-void check_output_paths(const std::vector<std::filesystem::path>& paths,
+// The file an existing or new path stands for, to compare two paths by.
+std::filesystem::path file_key(const std::filesystem::path& p)
+{
+    std::error_code error;
+    const std::filesystem::path canonical = std::filesystem::weakly_canonical(p, error);
+    return error ? std::filesystem::absolute(p).lexically_normal() : canonical;
+}
+
+// No two outputs may be one file, only one may be standard output, none may
+// replace a scenario file, and every output must be writable where it
+// points: found before the runs rather than after. True when an output takes
+// standard output.
+bool check_output_paths(const std::vector<planned_output>& outputs,
                         const std::vector<std::string>& inputs)
 {
-    const auto key = [](const std::filesystem::path& p) {
-        return std::filesystem::absolute(p).lexically_normal();
-    };
     std::map<std::filesystem::path, int> seen;
-    for (const std::string& input : inputs) seen[key(input)] = -1;
-    for (const auto& p : paths) {
-        int& uses = seen[key(p)];
-        if (uses < 0) throw bad_input("an output would replace the scenario file " + p.string());
+    for (const std::string& input : inputs) seen[file_key(input)] = -1;
+    const planned_output* standard_output = nullptr;
+    for (const planned_output& o : outputs) {
+        auto resolved = resolve_output(o.name);
+        if (const auto* problem = std::get_if<std::string>(&resolved)) throw bad_input(*problem);
+        const output_target& target = std::get<output_target>(resolved);
+        if (target.is_standard_output()) {
+            if (standard_output != nullptr)
+                throw bad_input(standard_output->option + " " + standard_output->name + " and " +
+                                o.option + " " + o.name +
+                                ": only one output can go to standard output");
+            standard_output = &o;
+            continue;
+        }
+        if (target.descriptor >= 0) continue;
+        int& uses = seen[file_key(target.path)];
+        if (uses < 0) throw bad_input("an output would replace the scenario file " + o.name);
         if (++uses == 2)
             throw bad_input(
-                "two outputs would both be written to " + p.string() +
+                "two outputs would both be written to " + o.name +
                 " (give the scenario files different names, or the options different files)");
-        if (const auto problem = output_folder_problem(p)) throw bad_input(*problem);
     }
+    return standard_output != nullptr;
 }
 
 progress_report terminal_progress()
@@ -164,14 +194,14 @@ int run_command(const run_options& options, std::ostream& out, std::ostream& err
         const std::uint32_t seed = options.seed.value_or(propsim_clock_seed());
         std::vector<scenario_run> runs = plan_runs(scenarios, options, seed);
 
-        const auto csv_outputs = per_run_outputs(options.csv_path, runs, options);
-        const auto svg_outputs = per_run_outputs(options.svg_path, runs, options);
-        std::vector<std::filesystem::path> paths;
-        for (const auto* group : {&csv_outputs, &svg_outputs})
-            for (const planned_output& o : *group) paths.push_back(o.path);
-        for (const std::string* single : {&options.json_path, &options.trace_path})
-            if (!single->empty()) paths.emplace_back(*single);
-        check_output_paths(paths, options.scenario_files);
+        const auto csv_outputs = per_run_outputs("--csv", options.csv_path, runs, options);
+        const auto svg_outputs = per_run_outputs("--svg", options.svg_path, runs, options);
+        std::vector<planned_output> outputs = csv_outputs;
+        outputs.insert(outputs.end(), svg_outputs.begin(), svg_outputs.end());
+        if (!options.json_path.empty()) outputs.push_back({"--json", options.json_path, 0});
+        if (!options.trace_path.empty()) outputs.push_back({"--trace", options.trace_path, 0});
+        // With an output on standard output, the summary goes to standard error.
+        std::ostream& report = check_output_paths(outputs, options.scenario_files) ? err : out;
 
         const unsigned threads = options.threads > 0 ? options.threads : default_thread_count();
         std::vector<simulation_result> results =
@@ -185,9 +215,9 @@ int run_command(const run_options& options, std::ostream& out, std::ostream& err
 
         std::vector<output_file> files;
         for (const planned_output& o : csv_outputs)
-            files.push_back({o.path, trial_results_csv(runs[o.run].result.outputs)});
+            files.push_back({o.name, trial_results_csv(runs[o.run].result.outputs)});
         for (const planned_output& o : svg_outputs)
-            files.push_back({o.path, histogram_svg(runs[o.run])});
+            files.push_back({o.name, histogram_svg(runs[o.run])});
         if (!options.json_path.empty())
             files.push_back({options.json_path, json_report(runs, seed)});
         if (!options.trace_path.empty()) {
@@ -196,17 +226,22 @@ int run_command(const run_options& options, std::ostream& out, std::ostream& err
             files.push_back({options.trace_path, std::move(trace)});
         }
 
-        out << summary_heading(seed) << summary_report(runs, terminal_takes_utf8());
-        if (const auto problem = write_files_atomically(files)) {
+        report << summary_heading(seed) << summary_report(runs, terminal_takes_utf8());
+        report.flush();
+        if (const auto problem = write_outputs(files)) {
             err << "propsim: " << *problem << "\n";
             return exit_failed;
         }
-        if (!files.empty()) out << "\n";
-        for (const output_file& f : files) out << "wrote " << f.path.string() << "\n";
+        if (!files.empty()) report << "\n";
+        for (const output_file& f : files)
+            if (f.name != STANDARD_OUTPUT_NAME) report << "wrote " << f.name << "\n";
         return exit_ok;
     } catch (const bad_input& e) {
         if (*e.what() != '\0') err << "propsim: " << e.what() << "\n";
         return exit_bad_input;
+    } catch (const std::bad_alloc&) {
+        err << "propsim: out of memory\n";
+        return exit_out_of_memory;
     } catch (const std::exception& e) {
         err << "propsim: " << e.what() << "\n";
         return exit_failed;

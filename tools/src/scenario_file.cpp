@@ -43,6 +43,21 @@ std::string parse_error_reason(const json::parse_error& e)
     return colon == std::string::npos ? what : what.substr(colon + 2);
 }
 
+// The JSON library's message for people: without its "[json.exception...]"
+// tag, and a number past the double range said as such.
+std::string library_message_reason(const json::exception& e)
+{
+    std::string what = e.what();
+    if (what.size() > 0 && what[0] == '[') {
+        const std::size_t end = what.find("] ");
+        if (end != std::string::npos) what.erase(0, end + 2);
+    }
+    const std::string overflow = "number overflow parsing ";
+    if (what.compare(0, overflow.size(), overflow) == 0)
+        return "a number is too large for a double: " + what.substr(overflow.size());
+    return what;
+}
+
 struct duplicate_field {
     std::string name;
 };
@@ -74,9 +89,12 @@ void check_field_names(const json& document)
 {
     const std::vector<std::string_view> names = field_names();
     for (const auto& [key, ignored] : document.items())
-        if (find_scenario_field(key) == nullptr)
-            throw content_error("unknown field '" + key + "'; did you mean '" +
-                                std::string(closest_name(key, names)) + "'?");
+        if (find_scenario_field(key) == nullptr) {
+            const auto near = close_name(key, names);
+            throw content_error("unknown field '" + key + "'" +
+                                (near ? "; did you mean '" + std::string(*near) + "'?"
+                                      : " (propsim fields lists the fields)"));
+        }
     std::string missing;
     for (const scenario_field& f : scenario_fields())
         if (f.required && !document.contains(f.name) &&
@@ -149,6 +167,9 @@ void take_loan_amount(scenario_input& out, const json& document)
 
 scenario_parse_result parse_scenario(std::string_view text)
 {
+    // JSON text holds no NUL byte: a file with one is not text at all.
+    if (const std::size_t nul = text.find('\0'); nul != std::string_view::npos)
+        return positioned_error("a NUL byte: a scenario file is JSON text", text, nul + 1);
     try {
         const json document = parse_json(text);
         if (!document.is_object())
@@ -178,8 +199,7 @@ scenario_parse_result parse_scenario(std::string_view text)
     } catch (const content_error& e) {
         return scenario_error{e.what()};
     } catch (const json::exception& e) {
-        // e.g. a number too large for a double
-        return scenario_error{e.what()};
+        return scenario_error{library_message_reason(e)};
     }
 }
 

@@ -62,12 +62,13 @@ std::string zip_text_report(std::span<const zip_statistics> codes)
 
 std::string zip_json_report(std::span<const zip_statistics> codes)
 {
-    nlohmann::json out = nlohmann::json::array();
+    // Each object's members in the order of the output: code, in_table, 1 to 13.
+    using ordered = nlohmann::ordered_json;
+    ordered out = ordered::array();
     for (const zip_statistics& z : codes) {
-        nlohmann::json row{{"zip_code", z.code.text}, {"in_table", z.in_table()}};
+        ordered row{{"zip_code", z.code.text}, {"in_table", z.in_table()}};
         for (std::size_t i = 0; i < zip_output_names.size(); ++i)
-            row[std::string(zip_output_names[i])] =
-                z.values[i] ? nlohmann::json(*z.values[i]) : nlohmann::json();
+            row[std::string(zip_output_names[i])] = z.values[i] ? ordered(*z.values[i]) : ordered();
         out.push_back(row);
     }
     return out.dump(2) + "\n";

@@ -1,34 +1,50 @@
 // The zipstats program: `zipstats 94027 00601 ... [--json FILE] [--csv FILE]`
 // prints the thirteen statistics of each ZIP code.
 #include <iostream>
+#include <sstream>
 #include <variant>
 #include <vector>
 
 #include <CLI/CLI.hpp>
 
+#include "command_line.h"
 #include "exit_status.h"
 #include "file_io.h"
 #include "zip_report.h"
 
-int main(int argc, char** argv)
-{
-    using namespace propsim_tools;
-    CLI::App app{"Prints the thirteen statistics of each ZIP area, by output name.", "zipstats"};
-    std::vector<std::string> texts;
-    std::string json_path, csv_path;
-    app.add_option("codes", texts, "ZIP codes, 1 to 5 digits each (00601 and 601 are the same)")
-        ->required();
-    app.add_option("--json", json_path, "Also write the statistics to this JSON file");
-    app.add_option("--csv", csv_path, "Also write the statistics to this CSV file");
-    app.footer(
-        "A missing statistic prints as n/a. Exit status: 0 done, 1 an output could not be written, "
-        "2 bad input.");
-    try {
-        app.parse(argc, argv);
-    } catch (const CLI::ParseError& e) {
-        return app.exit(e) == 0 ? 0 : exit_bad_input;
-    }
+namespace {
 
+using namespace propsim_tools;
+
+// The codes as given, with "-" standing for those on standard input (one per
+// line, or separated by spaces); false after a message when it cannot be read.
+bool expand_standard_input(std::vector<std::string>& texts)
+{
+    std::vector<std::string> out;
+    bool read_already = false;
+    for (std::string& text : texts) {
+        if (text != STANDARD_OUTPUT_NAME) {
+            out.push_back(std::move(text));
+            continue;
+        }
+        if (read_already) continue;  // standard input is read once
+        read_already = true;
+        auto input = read_standard_input();
+        if (const auto* failure = std::get_if<read_failure>(&input)) {
+            std::cerr << "zipstats: " << failure->message << "\n";
+            return false;
+        }
+        std::istringstream words(std::get<std::string>(input));
+        for (std::string word; words >> word;) out.push_back(word);
+    }
+    texts = std::move(out);
+    return true;
+}
+
+int look_up(std::vector<std::string>& texts, const std::string& json_path,
+            const std::string& csv_path)
+{
+    if (!expand_standard_input(texts)) return exit_bad_input;
     std::vector<zip_code> codes;
     bool all_good = true;
     for (const std::string& text : texts) {
@@ -44,24 +60,56 @@ int main(int argc, char** argv)
         std::cerr << "zipstats: --json and --csv name the same file\n";
         all_good = false;
     }
+    bool standard_output_taken = false;
     for (const std::string* path : {&json_path, &csv_path}) {
         if (path->empty()) continue;
-        if (const auto problem = output_folder_problem(*path)) {
+        auto target = resolve_output(*path);
+        if (const auto* problem = std::get_if<std::string>(&target)) {
             std::cerr << "zipstats: " << *problem << "\n";
             all_good = false;
+        } else if (std::get<output_target>(target).is_standard_output()) {
+            standard_output_taken = true;
         }
     }
     if (!all_good) return exit_bad_input;
 
     std::vector<zip_statistics> results;
     for (const zip_code& code : codes) results.push_back(look_up_zip(code));
-    std::cout << zip_text_report(results);
+    // With an output on standard output, the statistics go to standard error.
+    std::ostream& report = standard_output_taken ? std::cerr : std::cout;
+    report << zip_text_report(results);
+    report.flush();
     std::vector<output_file> files;
     if (!json_path.empty()) files.push_back({json_path, zip_json_report(results)});
     if (!csv_path.empty()) files.push_back({csv_path, zip_csv_report(results)});
-    if (const auto problem = write_files_atomically(files)) {
+    if (const auto problem = write_outputs(files)) {
         std::cerr << "zipstats: " << *problem << "\n";
         return exit_failed;
     }
-    return exit_ok;
+    return report ? exit_ok : exit_failed;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    CLI::App app{"Prints the thirteen statistics of each ZIP area, by output name.", "zipstats"};
+    use_program_messages(app);
+    app.set_version_flag("--version", std::string("zipstats ") + ZIPSTATS_PROGRAM_VERSION);
+    std::vector<std::string> texts;
+    std::string json_path, csv_path;
+    app.add_option("codes", texts,
+                   "ZIP codes, 1 to 5 digits each (00601 and 601 are the same); - reads them from "
+                   "standard input, one per line or separated by spaces")
+        ->required();
+    app.add_option("--json", json_path,
+                   "Also write the statistics to this JSON file (- for standard output)");
+    app.add_option("--csv", csv_path,
+                   "Also write the statistics to this CSV file (- for standard output)");
+    app.footer(
+        "A missing statistic prints as n/a. With an output on standard output, the statistics "
+        "print on standard error.\n" +
+        std::string(exit_status_help));
+    if (const auto status = parse_command_line(app, argc, argv)) return *status;
+    return run_program("zipstats", [&] { return look_up(texts, json_path, csv_path); });
 }

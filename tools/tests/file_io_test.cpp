@@ -2,10 +2,13 @@
 // with a message that says why not.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include "file_io.h"
@@ -35,6 +38,7 @@ protected:
         std::sort(out.begin(), out.end());
         return out;
     }
+    std::string path(const std::string& name) const { return (folder_ / name).string(); }
     std::string content(const std::string& name) const
     {
         return std::get<std::string>(read_text_file(folder_ / name));
@@ -46,7 +50,7 @@ protected:
 TEST_F(FileIo, WritesEveryFileWholeAndLeavesNoTemporaryFile)
 {
     const std::string big(3'000'000, 'x');
-    EXPECT_FALSE(write_files_atomically({{folder_ / "a.json", "{}\n"}, {folder_ / "b.csv", big}}));
+    EXPECT_FALSE(write_outputs({{path("a.json"), "{}\n"}, {path("b.csv"), big}}));
     EXPECT_EQ(names(), (std::vector<std::string>{"a.json", "b.csv"}));
     EXPECT_EQ(content("a.json"), "{}\n");
     EXPECT_EQ(content("b.csv"), big);
@@ -63,10 +67,10 @@ TEST_F(FileIo, AFileThatCannotBeWrittenLeavesEveryTargetAsItWas)
 {
     std::ofstream(folder_ / "a.json") << "old";
     const auto problem =
-        write_files_atomically({{folder_ / "a.json", "new"}, {folder_ / "missing" / "b.csv", "b"}});
+        write_outputs({{path("a.json"), "new"}, {(folder_ / "missing" / "b.csv").string(), "b"}});
     ASSERT_TRUE(problem);
-    EXPECT_EQ(*problem, "cannot write " + (folder_ / "missing" / "b.csv").string() +
-                            ": No such file or directory");
+    EXPECT_EQ(*problem, "cannot write " + (folder_ / "missing" / "b.csv").string() + ": folder " +
+                            (folder_ / "missing").string() + " does not exist");
     EXPECT_EQ(names(), std::vector<std::string>{"a.json"});
     EXPECT_EQ(content("a.json"), "old");
 }
@@ -85,14 +89,121 @@ TEST_F(FileIo, ReadFailuresSayWhy)
 
 TEST_F(FileIo, OutputFolderProblemsAreFoundBeforehand)
 {
-    EXPECT_FALSE(output_folder_problem(folder_ / "out.svg"));
+    EXPECT_FALSE(output_folder_problem(path("out.svg")));
     EXPECT_FALSE(output_folder_problem("relative.svg"));
-    EXPECT_EQ(output_folder_problem(folder_ / "no" / "out.svg"),
+    EXPECT_FALSE(output_folder_problem("-"));
+    EXPECT_EQ(output_folder_problem((folder_ / "no" / "out.svg").string()),
               "cannot write " + (folder_ / "no" / "out.svg").string() + ": folder " +
                   (folder_ / "no").string() + " does not exist");
     std::ofstream(folder_ / "file") << "x";
-    EXPECT_TRUE(output_folder_problem(folder_ / "file" / "out.svg"));
-    EXPECT_TRUE(output_folder_problem(folder_));
+    EXPECT_TRUE(output_folder_problem((folder_ / "file" / "out.svg").string()));
+    EXPECT_EQ(output_folder_problem(folder_.string()),
+              "cannot write " + folder_.string() + ": it is a folder");
+    // A link to a folder is a folder too.
+    fs::create_symlink(folder_, folder_ / "here");
+    EXPECT_TRUE(output_folder_problem(path("here")));
+}
+
+TEST_F(FileIo, AReplacedFileKeepsItsPermissions)
+{
+    std::ofstream(folder_ / "a.csv") << "old";
+    ASSERT_EQ(::chmod(path("a.csv").c_str(), 0640), 0);
+    EXPECT_FALSE(write_outputs({{path("a.csv"), "new"}}));
+    EXPECT_EQ(content("a.csv"), "new");
+    struct stat info {};
+    ASSERT_EQ(::stat(path("a.csv").c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0640u);
+}
+
+TEST_F(FileIo, ASymlinkStaysAndItsTargetIsWritten)
+{
+    fs::create_directories(folder_ / "real");
+    std::ofstream(folder_ / "real" / "data.csv") << "old";
+    fs::create_symlink("real/data.csv", folder_ / "link.csv");
+    fs::create_symlink("link.csv", folder_ / "link2.csv");  // a chain of two
+    EXPECT_FALSE(write_outputs({{path("link2.csv"), "new"}}));
+    EXPECT_TRUE(fs::is_symlink(folder_ / "link.csv"));
+    EXPECT_TRUE(fs::is_symlink(folder_ / "link2.csv"));
+    EXPECT_EQ(content("real/data.csv"), "new");
+    // No temporary file left beside the link or the target.
+    EXPECT_EQ(names(), (std::vector<std::string>{"link.csv", "link2.csv", "real"}));
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder_ / "real"), fs::directory_iterator()), 1);
+
+    // A link to a file not there yet creates it where the link points.
+    fs::create_symlink("real/new.csv", folder_ / "dangling.csv");
+    EXPECT_FALSE(write_outputs({{path("dangling.csv"), "made"}}));
+    EXPECT_TRUE(fs::is_symlink(folder_ / "dangling.csv"));
+    EXPECT_EQ(content("real/new.csv"), "made");
+}
+
+TEST_F(FileIo, AFifoIsWrittenThroughToItsReader)
+{
+    ASSERT_EQ(::mkfifo(path("pipe").c_str(), 0600), 0);
+    const std::string big(1'000'000, 'y');  // more than a pipe holds at once
+    std::string received;
+    std::thread reader([&] {
+        std::ifstream in(path("pipe"), std::ios::binary);
+        received.assign(std::istreambuf_iterator<char>(in), {});
+    });
+    const auto problem = write_outputs({{path("a.json"), "{}"}, {path("pipe"), big}});
+    reader.join();
+    EXPECT_FALSE(problem);
+    EXPECT_EQ(received, big);
+    EXPECT_TRUE(fs::is_fifo(folder_ / "pipe"));
+    EXPECT_EQ(content("a.json"), "{}");
+}
+
+TEST_F(FileIo, ADeviceIsWrittenThroughNotReplaced)
+{
+    // A null device of the test's own: making one needs root.
+    if (::mknod(path("null").c_str(), S_IFCHR | 0666, ::makedev(1, 3)) != 0)
+        GTEST_SKIP() << "making a device needs root: " << std::strerror(errno);
+    EXPECT_FALSE(write_outputs({{path("null"), "discarded"}}));
+    struct stat info {};
+    ASSERT_EQ(::stat(path("null").c_str(), &info), 0);
+    EXPECT_TRUE(S_ISCHR(info.st_mode));
+    EXPECT_EQ(names(), std::vector<std::string>{"null"});
+}
+
+TEST_F(FileIo, StandardOutputIsWrittenThroughItsDescriptor)
+{
+    for (const std::string name : {"-", "/dev/stdout", "/proc/self/fd/1"}) {
+        const auto target = resolve_output(name);
+        ASSERT_TRUE(std::holds_alternative<output_target>(target)) << name;
+        EXPECT_TRUE(std::get<output_target>(target).is_standard_output()) << name;
+        EXPECT_EQ(std::get<output_target>(target).how, output_target::kind::written_through);
+    }
+    // Standard output redirected to a pipe receives the bytes.
+    int fds[2];
+    ASSERT_EQ(::pipe(fds), 0);
+    std::fflush(stdout);
+    const int saved = ::dup(1);
+    ::dup2(fds[1], 1);
+    const auto problem = write_outputs({{"-", "to standard output\n"}});
+    ::dup2(saved, 1);
+    ::close(saved);
+    ::close(fds[1]);
+    char buffer[64] = {};
+    const ssize_t n = ::read(fds[0], buffer, sizeof buffer);
+    ::close(fds[0]);
+    EXPECT_FALSE(problem);
+    EXPECT_EQ(std::string(buffer, n > 0 ? n : 0), "to standard output\n");
+}
+
+TEST_F(FileIo, InputIsBoundedInSize)
+{
+    std::ofstream(folder_ / "big.json") << std::string(2000, ' ');
+    const auto big = read_text_file(path("big.json"), 1000);
+    ASSERT_TRUE(std::holds_alternative<read_failure>(big));
+    EXPECT_EQ(std::get<read_failure>(big).message,
+              "cannot read " + path("big.json") +
+                  ": it is larger than 1000 bytes, the most read from one input");
+    EXPECT_TRUE(std::holds_alternative<std::string>(read_text_file(path("big.json"), 2000)));
+    // A stream without end is refused once it passes the limit.
+    const auto endless = read_text_file("/dev/zero");
+    ASSERT_TRUE(std::holds_alternative<read_failure>(endless));
+    EXPECT_NE(std::get<read_failure>(endless).message.find("larger than 16 MiB"),
+              std::string::npos);
 }
 
 }  // namespace

@@ -184,6 +184,14 @@ TEST_F(Reports, JsonHoldsTheFiguresAndInputsThatRunAgainAlike)
     EXPECT_EQ(failed["failure_flag"], true);
 }
 
+TEST_F(Reports, JsonTakesAFileNameThatIsNotUtf8)
+{
+    std::vector<scenario_run> runs{make_run(*find_measure("irr_after_tax"))};
+    runs[0].file = "bad\xff.json";
+    const nlohmann::json doc = nlohmann::json::parse(json_report(runs, 42));
+    EXPECT_EQ(doc["runs"][0]["file"], "bad\xef\xbf\xbd.json");  // U+FFFD
+}
+
 std::size_t occurrences(const std::string& text, const std::string& part)
 {
     std::size_t n = 0;

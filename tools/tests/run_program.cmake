@@ -5,6 +5,7 @@
 #   WORK_DIR        a folder made afresh for the case
 #   SCENARIO_FROM   optional: a scenario file copied to @WORK@/case.json ...
 #   REPLACE, WITH   ... with the text REPLACE replaced by WITH (which must occur)
+#   INPUT           optional: text written to @WORK@/input.txt and given as standard input
 #   EXPECT_STATUS   the exit status
 #   EXPECT_STDERR   optional: a regular expression standard error must match
 #   EXPECT_STDOUT   optional: a regular expression standard output must match
@@ -30,7 +31,13 @@ endif()
 
 string(REPLACE "@WORK@" "${WORK_DIR}" _args "${ARGS}")
 string(REPLACE "|" ";" _args "${_args}")
-execute_process(COMMAND "${PROGRAM}" ${_args}
+set(_input "")
+if(DEFINED INPUT)
+  string(REPLACE "|" "\n" _text "${INPUT}")
+  file(WRITE "${WORK_DIR}/input.txt" "${_text}")
+  set(_input INPUT_FILE "${WORK_DIR}/input.txt")
+endif()
+execute_process(COMMAND "${PROGRAM}" ${_args} ${_input}
   WORKING_DIRECTORY "${WORK_DIR}"
   RESULT_VARIABLE _status OUTPUT_VARIABLE _out ERROR_VARIABLE _err)
 

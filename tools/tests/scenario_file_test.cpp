@@ -9,6 +9,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "closest_name.h"
 #include "json_report.h"
 #include "scenario_fields.h"
 #include "scenario_file.h"
@@ -276,6 +277,10 @@ TEST(ScenarioFile, MalformedJsonGivesLineAndColumn)
 
 TEST(ScenarioFile, OtherDocumentsAreRefusedWithoutThrowing)
 {
+    const scenario_error nul = parse_failure(std::string("{\n  \"a\": \0}", 11));
+    EXPECT_EQ(nul.message, "a NUL byte: a scenario file is JSON text");
+    EXPECT_EQ(nul.line, 2);
+    EXPECT_EQ(nul.column, 8);
     EXPECT_EQ(parse_failure("[1, 2]").message,
               "a scenario is a JSON object of named fields, found a list of 2 values");
     EXPECT_EQ(parse_failure(R"({"loan_amount": 1, "loan_amount": 2})").message,
@@ -283,7 +288,19 @@ TEST(ScenarioFile, OtherDocumentsAreRefusedWithoutThrowing)
     json doc = distinct_scenario();
     std::string text = doc.dump();
     text.replace(text.find("\"purchase_price\":14"), 19, "\"purchase_price\":1e400");
-    EXPECT_FALSE(parse_failure(text).message.empty());
+    EXPECT_EQ(parse_failure(text).message, "a number is too large for a double: '1e400'");
+}
+
+TEST(ClosestName, SuggestsOnlyANameCloseToTheGivenOne)
+{
+    const std::vector<std::string_view> fields{"reserve_rate", "holding_years", "loan_amount"};
+    EXPECT_EQ(close_name("loan_amout", fields), "loan_amount");
+    EXPECT_EQ(close_name("holding_period", fields), "holding_years");  // the same first word
+    EXPECT_EQ(close_name("extra_note", fields), std::nullopt);
+    const std::vector<std::string_view> options{"--seed", "--measure", "--json"};
+    EXPECT_EQ(close_name("--sed", options), "--seed");
+    EXPECT_EQ(close_name("--jsn", options), "--json");
+    EXPECT_EQ(close_name("--verbose", options), std::nullopt);
 }
 
 // The README's table of fields is the one the program prints.

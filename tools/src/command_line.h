@@ -1,0 +1,102 @@
+// What both programs do around their command line: messages that start with
+// the program's name, the closest known option for an unknown one, and the
+// exit statuses of a failure anywhere (out of memory included).
+#pragma once
+
+#include <csignal>
+#include <exception>
+#include <iostream>
+#include <new>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <CLI/CLI.hpp>
+
+#include "closest_name.h"
+#include "exit_status.h"
+
+namespace propsim_tools {
+
+// Every failure of parsing as one line that starts with the program's name.
+// Set before the subcommands are added, which take it over.
+inline void use_program_messages(CLI::App& app)
+{
+    app.failure_message([](const CLI::App* failed, const CLI::Error& e) {
+        const CLI::App* top = failed;
+        while (top->get_parent() != nullptr) top = top->get_parent();
+        return top->get_name() + ": " + e.what() + " (see " + top->get_name() + " --help)\n";
+    });
+}
+
+namespace command_line_detail {
+
+// The long names of the options of `app`, with their dashes.
+inline std::vector<std::string> option_names(const CLI::App& app)
+{
+    std::vector<std::string> names;
+    for (const CLI::Option* o : app.get_options())
+        for (const std::string& name : o->get_lnames()) names.push_back("--" + name);
+    return names;
+}
+
+// "--sed 5" was not expected: the option nearest to it, when one is near.
+inline std::optional<std::string> suggestion_for(const CLI::App& app,
+                                                 const std::vector<std::string>& extras)
+{
+    const std::vector<std::string> names = option_names(app);
+    const std::vector<std::string_view> views(names.begin(), names.end());
+    for (const std::string& extra : extras) {
+        if (extra.size() < 3 || extra.compare(0, 2, "--") != 0) continue;
+        const std::string given = extra.substr(0, extra.find('='));
+        if (const auto near = close_name(given, views))
+            return "unknown option " + given + "; did you mean " + std::string(*near) + "?";
+        return "unknown option " + given;
+    }
+    return std::nullopt;
+}
+
+}  // namespace command_line_detail
+
+// Parses the command line: nothing when the program goes on, else the exit
+// status (0 after --help or --version, which print what they show).
+inline std::optional<int> parse_command_line(CLI::App& app, int argc, char** argv)
+{
+    try {
+        app.parse(argc, argv);
+        return std::nullopt;
+    } catch (const CLI::ExtrasError& e) {
+        // The subcommand whose options were mistyped, or the program's own.
+        const CLI::App* where = &app;
+        for (const CLI::App* sub : app.get_subcommands()) where = sub;
+        if (const auto message = command_line_detail::suggestion_for(*where, where->remaining())) {
+            std::cerr << app.get_name() << ": " << *message << " (see " << app.get_name()
+                      << " --help)\n";
+            return exit_bad_input;
+        }
+        return app.exit(e) == 0 ? exit_ok : exit_bad_input;
+    } catch (const CLI::ParseError& e) {
+        return app.exit(e) == 0 ? exit_ok : exit_bad_input;
+    }
+}
+
+// Runs the program's work with the failures that can happen anywhere turned
+// into a message and an exit status. A reader that goes away (a closed
+// pipe) is a failed write, reported as such, not a silent end.
+template <class Work>
+int run_program(std::string_view program, Work&& work)
+{
+    std::signal(SIGPIPE, SIG_IGN);
+    try {
+        return work();
+    } catch (const std::bad_alloc&) {
+        std::cerr << program << ": out of memory\n";
+        return exit_out_of_memory;
+    } catch (const std::exception& e) {
+        std::cerr << program << ": " << e.what() << "\n";
+        return exit_failed;
+    }
+}
+
+}  // namespace propsim_tools
