@@ -17,7 +17,8 @@ Many scenarios at once, in order, on threads or any executor (Dask's too):
 
 The 30-number form of a file with rules: propsim.expand("office.json").
 The base case without shocks, year by year: propsim.proforma("office.json")
-(.to_dataframe() for pandas).
+(.to_dataframe() for pandas); which input drives the outcome:
+propsim.sensitivity("office.json", seed=1).to_dataframe().
 ZIP-area statistics: propsim.lookup("94027")["amount_1"].
 
 The libraries come with the installed package; PROPSIM_LIBRARY,
@@ -27,14 +28,16 @@ PROPSIM_TOOLS_LIBRARY and ZIPSTATS_LIBRARY (paths to the files) choose others.
 from .batch import simulate_many
 from .proforma import ProForma, proforma
 from .scenario import Scenario, expand, load_scenario
+from .sensitivity import Sensitivity, sensitivity
 from .simulation import (MEASURES, NO_SOLUTION, PERCENTILE_COUNT, SUMMARY_COLUMNS, SUMMARY_PERCENTILES,
                          TRIAL_COUNT, YEAR_COUNT, Result, SimulationResult, simulate, version)
 from .tables import to_dataframe
 from .zipstats import NOT_AVAILABLE, OUTPUT_NAMES, lookup
 
 __all__ = ["MEASURES", "NO_SOLUTION", "NOT_AVAILABLE", "OUTPUT_NAMES", "PERCENTILE_COUNT", "SUMMARY_COLUMNS",
-           "SUMMARY_PERCENTILES", "TRIAL_COUNT", "YEAR_COUNT", "ProForma", "Result", "Scenario", "expand",
-           "load_scenario", "lookup", "proforma", "simulate", "simulate_many", "to_dataframe", "version"]
+           "SUMMARY_PERCENTILES", "TRIAL_COUNT", "YEAR_COUNT", "ProForma", "Result", "Scenario", "Sensitivity",
+           "expand", "load_scenario", "lookup", "proforma", "sensitivity", "simulate", "simulate_many",
+           "to_dataframe", "version"]
 
 
 def __getattr__(name):

@@ -49,6 +49,14 @@ PROPSIM_TOOLS_API int propsim_tools_summarise(const double* trial_results,
 PROPSIM_TOOLS_API int propsim_tools_proforma(const char* text, size_t length, const char* source,
                                              int measure, char** document);
 
+/* Which input drives the outcome, as `propsim sensitivity --json` writes it:
+ * every input moved down and up by the relative `change` (0 to 1), every run
+ * with `seed`, on `threads` threads (0: one per core). measure: 1 to 5, or 0
+ * for the scenario's own. */
+PROPSIM_TOOLS_API int propsim_tools_sensitivity(const char* text, size_t length, const char* source,
+                                                int measure, unsigned seed, double change,
+                                                unsigned threads, char** document);
+
 /* Releases a document of the entries above; NULL is allowed. */
 PROPSIM_TOOLS_API void propsim_tools_free(char* document);
 

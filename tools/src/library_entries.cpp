@@ -10,13 +10,16 @@
 #include <variant>
 
 #include "json_report.h"
+#include "parallel_runs.h"
 #include "pro_forma.h"
 #include "propsim_tools.h"
 #include "run_summary.h"
 #include "scenario_file.h"
+#include "sensitivity.h"
 
 namespace {
 
+using propsim_tools::measure_info;
 using propsim_tools::scenario_input;
 
 // A copy in memory that propsim_tools_free releases, or NULL without memory.
@@ -69,6 +72,17 @@ std::optional<scenario_input> read_scenario(const char* text, size_t length, con
     return std::move(std::get<scenario_input>(parsed));
 }
 
+// The measure of that number, or with 0 the scenario's own (or the
+// default); nothing, with the message in `message`, for another number.
+const measure_info* chosen_measure(const scenario_input& scenario, int number, std::string& message)
+{
+    const measure_info* m = propsim_tools::find_measure(
+        number != 0 ? number : scenario.measure.value_or(propsim_tools::default_measure));
+    if (m == nullptr)
+        message = "measure: " + propsim_tools::unknown_measure_message(std::to_string(number));
+    return m;
+}
+
 }  // namespace
 
 extern "C" {
@@ -80,26 +94,6 @@ int propsim_tools_read_scenario(const char* text, size_t length, const char* sou
         const auto scenario = read_scenario(text, length, source, out);
         if (!scenario) return PROPSIM_TOOLS_BAD_INPUT;
         out = propsim_tools::scenario_json(*scenario).dump();
-        return PROPSIM_TOOLS_OK;
-    });
-}
-
-int propsim_tools_proforma(const char* text, size_t length, const char* source, int measure,
-                           char** document)
-{
-    return guarded(document, [&](std::string& out) {
-        const auto scenario = read_scenario(text, length, source, out);
-        if (!scenario) return PROPSIM_TOOLS_BAD_INPUT;
-        const int number =
-            measure != 0 ? measure : scenario->measure.value_or(propsim_tools::default_measure);
-        const propsim_tools::measure_info* m = propsim_tools::find_measure(number);
-        if (m == nullptr) {
-            out = "measure: " + propsim_tools::unknown_measure_message(std::to_string(measure));
-            return PROPSIM_TOOLS_BAD_INPUT;
-        }
-        out = propsim_tools::pro_forma_document(
-                  propsim_tools::make_pro_forma(*scenario, *m, scenario->holding_years))
-                  .dump();
         return PROPSIM_TOOLS_OK;
     });
 }
@@ -120,6 +114,39 @@ int propsim_tools_summarise(const double* trial_results, const double* percentil
         outputs.mean_result = mean_result;
         out = propsim_tools::summary_json(propsim_tools::summarise_run(outputs, *m, discount_rate))
                   .dump();
+        return PROPSIM_TOOLS_OK;
+    });
+}
+
+int propsim_tools_proforma(const char* text, size_t length, const char* source, int measure,
+                           char** document)
+{
+    return guarded(document, [&](std::string& out) {
+        const auto scenario = read_scenario(text, length, source, out);
+        const measure_info* m = scenario ? chosen_measure(*scenario, measure, out) : nullptr;
+        if (m == nullptr) return PROPSIM_TOOLS_BAD_INPUT;
+        out = propsim_tools::pro_forma_document(
+                  propsim_tools::make_pro_forma(*scenario, *m, scenario->holding_years))
+                  .dump();
+        return PROPSIM_TOOLS_OK;
+    });
+}
+
+int propsim_tools_sensitivity(const char* text, size_t length, const char* source, int measure,
+                              unsigned seed, double change, unsigned threads, char** document)
+{
+    return guarded(document, [&](std::string& out) {
+        const auto scenario = read_scenario(text, length, source, out);
+        const measure_info* m = scenario ? chosen_measure(*scenario, measure, out) : nullptr;
+        if (m == nullptr) return PROPSIM_TOOLS_BAD_INPUT;
+        if (const auto problem = propsim_tools::change_problem(change)) {
+            out = "change: " + *problem;
+            return PROPSIM_TOOLS_BAD_INPUT;
+        }
+        const auto result = propsim_tools::run_sensitivity(
+            *scenario, *m, scenario->holding_years, seed, change,
+            threads > 0 ? threads : propsim_tools::default_thread_count());
+        out = propsim_tools::sensitivity_document(result).dump();
         return PROPSIM_TOOLS_OK;
     });
 }

@@ -98,6 +98,12 @@ std::optional<double> moved_input::swing() const
     return std::fabs(*high.mean - *low.mean);
 }
 
+std::optional<std::string> change_problem(double change)
+{
+    if (change >= 0.0 && change <= 1.0) return std::nullopt;
+    return "a relative change from 0 to 1, such as 0.1 for 10%";
+}
+
 sensitivity_result run_sensitivity(const scenario_input& scenario, const measure_info& measure,
                                    int holding_years, std::uint32_t seed, double change,
                                    unsigned threads)

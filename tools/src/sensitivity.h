@@ -42,6 +42,9 @@ struct sensitivity_result {
     std::vector<moved_input> inputs;  // the largest swing of the mean first
 };
 
+// Why `change` cannot be a relative change (it must be 0 to 1), or nothing.
+std::optional<std::string> change_problem(double change);
+
 // Every number and every series of the scenario (the volatilities among the
 // numbers; whole numbers such as the switches and holding_years left as they
 // are) times 1 - change and 1 + change; all runs on `threads` threads.

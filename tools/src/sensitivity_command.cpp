@@ -19,8 +19,8 @@ int sensitivity_command(const sensitivity_options& options, std::ostream& out, s
         err << "propsim: --measure: " << unknown_measure_message(options.measure) << "\n";
         return exit_bad_input;
     }
-    if (!(options.change >= 0.0 && options.change <= 1.0)) {
-        err << "propsim: --change: a relative change from 0 to 1, such as 0.1 for 10%\n";
+    if (const auto problem = change_problem(options.change)) {
+        err << "propsim: --change: " << *problem << "\n";
         return exit_bad_input;
     }
     const std::vector<requested_output> outputs{
