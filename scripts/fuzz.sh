@@ -9,7 +9,7 @@ set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 bash "$root/scripts/setup.sh"
 cd "$root"
-cmake --preset fuzz >/dev/null
+cmake --preset fuzz -DPROPSIM_WARNINGS_AS_ERRORS="${PROPSIM_WARNINGS_AS_ERRORS:-OFF}" >/dev/null
 cmake --build --preset fuzz --parallel "$(nproc)"
 
 seconds=${FUZZ_SECONDS:-60}

@@ -11,7 +11,7 @@ jobs=$(nproc)
 
 build_preset() {
   echo "== $1" >&2
-  cmake --preset "$1" >/dev/null
+  cmake --preset "$1" -DPROPSIM_WARNINGS_AS_ERRORS="${PROPSIM_WARNINGS_AS_ERRORS:-OFF}" >/dev/null
   cmake --build --preset "$1" --parallel "$jobs"
 }
 
