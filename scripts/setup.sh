@@ -28,8 +28,10 @@ if [ ${#missing[@]} -gt 0 ]; then
   DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}" >&2
 fi
 
-# The tests of number formatting run under a locale whose decimal point is a comma.
-if [ "${1:-}" = --tests ] && ! locale -a 2>/dev/null | grep -qi '^de_DE\.utf-\?8$'; then
+# The tests of number formatting run under a locale whose decimal point is a
+# comma. (grep reads the whole list: with -q it could stop locale -a early.)
+has_locale() { locale -a 2>/dev/null | grep -i '^de_DE\.utf-\?8$' >/dev/null; }
+if [ "${1:-}" = --tests ] && ! has_locale; then
   echo "generating the locale de_DE.UTF-8" >&2
   if [ -f /etc/locale.gen ]; then
     "${sudo_cmd[@]}" sed -i 's/^# *\(de_DE.UTF-8 UTF-8\)/\1/' /etc/locale.gen
@@ -38,4 +40,5 @@ if [ "${1:-}" = --tests ] && ! locale -a 2>/dev/null | grep -qi '^de_DE\.utf-\?8
   else
     "${sudo_cmd[@]}" localedef -i de_DE -f UTF-8 de_DE.UTF-8
   fi
+  has_locale || { echo "setup: the locale de_DE.UTF-8 was not generated" >&2; exit 1; }
 fi
