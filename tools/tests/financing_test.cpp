@@ -81,7 +81,9 @@ TEST(LoanSchedule, YearTotalsMatchTheAnnuityFunctionsToTheCent)
             EXPECT_NEAR(s.interest[year], interest, 0.005) << "year " << year + 1;
             EXPECT_NEAR(s.principal[year], principal, 0.005) << "year " << year + 1;
             EXPECT_NEAR(s.balance[year], std::max(balance, 0.0), 0.005) << "year " << year + 1;
-            if ((year + 1) * l.payments_per_year >= a.periods) EXPECT_EQ(s.balance[year], 0.0);
+            if ((year + 1) * l.payments_per_year >= a.periods) {
+                EXPECT_EQ(s.balance[year], 0.0);
+            }
         }
     }
 }
