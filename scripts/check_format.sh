@@ -1,16 +1,17 @@
 #!/usr/bin/env bash
 # Checks that every tracked C and C++ source is formatted as .clang-format says
-# (the generated tables excepted: their generators lay them out); lists the
-# files that are not and fails.
+# (the generated quantile table excepted: its generator lays it out; the area
+# table's data is generated into the build tree, not tracked); lists the files
+# that are not and fails.
 #   check_format.sh        check
-#   check_format.sh --fix  format those files in place
+#   check_format.sh --fix  format them all in place
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 bash "$root/scripts/setup.sh" --tests
 cd "$root"
 
 mapfile -t sources < <(git ls-files -- '*.c' '*.cc' '*.cpp' '*.h' '*.hpp' |
-                       grep -v -e '/normal_quantiles\.h$' -e '/area_table\.h$')
+                       grep -v '^propsim/src/normal_quantiles\.h$')
 if [ "${1:-}" = --fix ]; then
   clang-format -i "${sources[@]}"
   exit 0
