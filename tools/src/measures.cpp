@@ -41,6 +41,20 @@ std::string unknown_measure_message(std::string_view given, std::string_view als
            (near ? " (did you mean " + std::string(*near) + "?)" : "");
 }
 
+std::vector<const measure_info*> chosen_measures(std::string_view option,
+                                                 std::optional<int> file_measure)
+{
+    std::vector<const measure_info*> out;
+    if (option == "all") {
+        for (const measure_info& m : all_measures) out.push_back(&m);
+    } else if (!option.empty()) {
+        out.push_back(find_measure(option));
+    } else {
+        out.push_back(find_measure(file_measure.value_or(default_measure)));
+    }
+    return out;
+}
+
 double poor_outcome_threshold(const measure_info& measure, double discount_rate)
 {
     return measure.is_rate() ? discount_rate : 0.0;

@@ -2,9 +2,11 @@
 // table (propsim_fields.h), with what the programs need besides.
 #pragma once
 
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "field_table.h"
 #include "propsim.h"
@@ -30,6 +32,12 @@ const measure_info* find_measure(std::string_view name_or_number);
 // (did you mean irr_after_tax?)"; `also_known` names a further choice, such
 // as "all" on the command line.
 std::string unknown_measure_message(std::string_view given, std::string_view also_known = "");
+
+// The measures a run asks for: all five for "all", the one named, or with
+// an empty option the file's own (else the default). The option must name a
+// measure or be "all" or empty.
+std::vector<const measure_info*> chosen_measures(std::string_view option,
+                                                 std::optional<int> file_measure);
 
 // The value a trial is compared with for the share of poor outcomes: the
 // discount rate for an IRR, zero for an amount.

@@ -4,8 +4,10 @@
 
 #include <cstddef>
 #include <functional>
+#include <span>
 #include <vector>
 
+#include "scenario_run.h"
 #include "simulation_run.h"
 
 namespace propsim_tools {
@@ -19,6 +21,10 @@ using progress_report = std::function<void(std::size_t done, std::size_t total)>
 // every thread has stopped.
 std::vector<simulation_result> run_in_parallel(const std::vector<simulation_request>& requests,
                                                unsigned threads, const progress_report& progress);
+
+// Simulates each run, `threads` at a time, and fills its result and summary.
+void simulate_runs(std::span<scenario_run> runs, unsigned threads, bool keep_trace,
+                   const progress_report& progress);
 
 // The number of threads to use when none is asked for: one per core.
 unsigned default_thread_count();

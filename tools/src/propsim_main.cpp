@@ -11,6 +11,7 @@
 #include "propsim.h"
 #include "run_command.h"
 #include "scenario_fields.h"
+#include "serve_command.h"
 
 #include "sensitivity_command.h"
 
@@ -98,6 +99,21 @@ int main(int argc, char** argv)
         app.add_subcommand("fields", "List the fields of a scenario file, with their meaning.");
     bool markdown = false;
     fields->add_flag("--markdown", markdown, "As a Markdown table, as the README shows it");
+    serve_options serve_with;
+    CLI::App* serve = app.add_subcommand(
+        "serve", "Serve the page and the JSON API on a local web server until Ctrl-C.");
+    serve->add_option("--host", serve_with.host,
+                      "Address to listen on; default 127.0.0.1, this machine only");
+    serve->add_option("--port", serve_with.port, "Port to listen on; 0: a free one; default 8080")
+        ->check(CLI::Range(0, 65535));
+    serve
+        ->add_option("--simulations", serve_with.simulations,
+                     "Requests simulating at once; default: one per core")
+        ->check(CLI::Range(1u, 1024u));
+    serve
+        ->add_option("--queue", serve_with.queue,
+                     "Requests waiting for a simulation, at most; past it 503; default 64")
+        ->check(CLI::Range(0u, 4096u));
 
     sensitivity_options sensitivity_settings;
     std::uint64_t sensitivity_seed = 0;
@@ -144,6 +160,7 @@ int main(int argc, char** argv)
             std::cout << (markdown ? fields_markdown() : fields_text());
             return std::cout.flush() ? exit_ok : exit_failed;
         }
+        if (*serve) return serve_command(serve_with, std::cout, std::cerr);
         if (*seed_option) options.seed = static_cast<std::uint32_t>(seed);
         if (*years_option) options.holding_years = holding_years;
         return run_command(options, std::cout, std::cerr);

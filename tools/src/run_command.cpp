@@ -57,27 +57,13 @@ std::vector<loaded_scenario> load_scenarios(const std::vector<std::string>& file
     return loaded;
 }
 
-std::vector<const measure_info*> chosen_measures(const std::string& option,
-                                                 const scenario_input& scenario)
-{
-    std::vector<const measure_info*> out;
-    if (option == "all") {
-        for (const measure_info& m : all_measures) out.push_back(&m);
-    } else if (!option.empty()) {
-        out.push_back(find_measure(option));
-    } else {
-        out.push_back(find_measure(scenario.measure.value_or(default_measure)));
-    }
-    return out;
-}
-
 std::vector<scenario_run> plan_runs(const std::vector<loaded_scenario>& scenarios,
                                     const run_options& options, std::uint32_t seed)
 {
     std::vector<scenario_run> runs;
     for (std::size_t f = 0; f < scenarios.size(); ++f) {
         const loaded_scenario& s = scenarios[f];
-        for (const measure_info* m : chosen_measures(options.measure, s.input)) {
+        for (const measure_info* m : chosen_measures(options.measure, s.input.measure)) {
             scenario_run run;
             run.file = s.file;
             run.file_index = f;
@@ -172,15 +158,6 @@ progress_report terminal_progress()
     };
 }
 
-std::vector<simulation_request> requests_for(const std::vector<scenario_run>& runs, bool keep_trace)
-{
-    std::vector<simulation_request> requests;
-    for (const scenario_run& run : runs)
-        requests.push_back(
-            {run.scenario, run.measure->number, run.holding_years, run.seed, keep_trace});
-    return requests;
-}
-
 }  // namespace
 
 int run_command(const run_options& options, std::ostream& out, std::ostream& err)
@@ -204,14 +181,8 @@ int run_command(const run_options& options, std::ostream& out, std::ostream& err
         std::ostream& report = check_output_paths(outputs, options.scenario_files) ? err : out;
 
         const unsigned threads = options.threads > 0 ? options.threads : default_thread_count();
-        std::vector<simulation_result> results =
-            run_in_parallel(requests_for(runs, !options.trace_path.empty()), threads,
-                            options.warnings.quiet ? nullptr : terminal_progress());
-        for (std::size_t i = 0; i < runs.size(); ++i) {
-            runs[i].result = std::move(results[i]);
-            runs[i].summary = summarise_run(runs[i].result.outputs, *runs[i].measure,
-                                            runs[i].scenario->discount_rate);
-        }
+        simulate_runs(runs, threads, !options.trace_path.empty(),
+                      options.warnings.quiet ? nullptr : terminal_progress());
 
         std::vector<output_file> files;
         for (const planned_output& o : csv_outputs)

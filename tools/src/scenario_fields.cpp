@@ -79,14 +79,21 @@ std::string field_kind_text(const scenario_field& f)
     return f.required ? kind : kind + ", optional";
 }
 
+std::string field_unit_text(const scenario_field& f)
+{
+    if (f.input == nullptr || f.input->unit == field_unit::none ||
+        f.input->unit == field_unit::measure)
+        return "";
+    return std::string(propsim_tables::unit_name(f.input->unit));
+}
+
 std::string fields_text()
 {
     std::vector<table_row> rows{{"field", "kind", "unit", "shocked by", "meaning"}};
     for (const scenario_field& f : fields) {
         std::string unit, shocked_by;
         if (f.input != nullptr) {
-            if (f.input->unit != field_unit::none && f.input->unit != field_unit::measure)
-                unit = propsim_tables::unit_name(f.input->unit);
+            unit = field_unit_text(f);
             shocked_by = propsim_tables::volatility_name(f.input->shocked_by);
         }
         rows.push_back(
@@ -105,8 +112,7 @@ std::string fields_markdown()
     for (const scenario_field& f : fields) {
         std::string unit, shocked_by;
         if (f.input != nullptr) {
-            if (f.input->unit != field_unit::none && f.input->unit != field_unit::measure)
-                unit = propsim_tables::unit_name(f.input->unit);
+            unit = field_unit_text(f);
             shocked_by = code(propsim_tables::volatility_name(f.input->shocked_by));
         }
         out += "| " + code(f.name) + " | " + field_kind_text(f) + " | " + unit + " | " +

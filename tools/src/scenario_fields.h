@@ -41,6 +41,10 @@ const scenario_field* find_scenario_field(std::string_view name);
 // 30", "text, optional", ...
 std::string field_kind_text(const scenario_field& field);
 
+// The unit of a number or series ("amount", "rate per year", ...); empty
+// for the rest.
+std::string field_unit_text(const scenario_field& field);
+
 // Every field as aligned columns for the terminal: field, kind, unit,
 // shocked by, meaning.
 std::string fields_text();

@@ -43,4 +43,7 @@ std::optional<scenario_input> load_scenario_reporting(const std::string& file,
                                                       const warning_policy& policy,
                                                       std::ostream& err);
 
+// The message of a scenario that `file` holds and that cannot be read.
+std::string scenario_error_text(const std::string& file, const scenario_error& e);
+
 }  // namespace propsim_tools

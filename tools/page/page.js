@@ -1,0 +1,603 @@
+// The page of `propsim serve`: a form built from the server's field table,
+// the scenario it edits kept as the scenario file it will be saved as, and
+// the results of the server's own documents. Plain script, no libraries.
+"use strict";
+
+// Where each field sits on the form, as an analyst reads a property; a
+// field the server knows and this list does not lands in the last group.
+const GROUPS = [
+  ["About the scenario", ["name", "description", "currency"]],
+  ["Purchase and financing", ["purchase_price", "acquisition_cost", "loan", "loan_amount",
+    "financing_cost", "amortization_deduction", "interest_deduction", "debt_balance",
+    "initial_reserve", "reserve_rate", "draw_for_shortfall", "draw_for_capital"]],
+  ["Income and expenses", ["gross_income", "income_loss", "deductible_expense",
+    "cash_expense", "capital_addition"]],
+  ["Taxes", ["depreciation", "depreciation_deduction", "taxable_floor", "income_tax_rate",
+    "capital_gains_rate", "recapture_rate", "basis_reduction_a", "basis_reduction_b",
+    "sale_tax_adjustment"]],
+  ["Sale", ["holding_years", "market_value", "selling_cost_rate"]],
+  ["Risk", ["price_volatility", "value_volatility", "income_volatility", "loss_volatility",
+    "discount_rate", "measure"]],
+  ["Other", []],
+];
+
+const MEASURES = ["npv_after_tax", "npv_before_tax", "irr_after_tax", "irr_before_tax",
+  "net_after_tax"];
+
+// The members of the loan and depreciation blocks of a scenario file.
+const BLOCKS = {
+  loan: [["amount", "amount borrowed"], ["rate", "rate per year, a fraction (0.065)"],
+    ["years", "term in years"], ["payments_per_year", "payments per year (default 12)"]],
+  depreciation: [["basis", "amount written off"],
+    ["years", "years, from year 1 (27.5: half a year at the end)"]],
+};
+
+// The forms a series takes on the form; anything else is edited as JSON.
+const SERIES_FORMS = [
+  ["value", "the same every year"], ["growth", "a start, growing"],
+  ["step", "a start, changing by a step"], ["table", "30 years, one by one"],
+  ["loan", "from the loan"], ["depreciation", "from the depreciation"], ["json", "as JSON"],
+];
+const YEARS = 30;
+
+const state = {fields: [], scenario: {}, file: "scenario.json", controls: new Map()};
+
+const $ = (id) => document.getElementById(id);
+
+function element(tag, attributes = {}, ...children) {
+  const e = document.createElement(tag);
+  for (const [k, v] of Object.entries(attributes)) {
+    if (v === false || v === undefined || v === null) continue;
+    if (k === "text") e.textContent = v;
+    else e.setAttribute(k, v === true ? "" : v);
+  }
+  for (const c of children) e.append(c);
+  return e;
+}
+
+function humanName(name) {
+  const words = name.replace(/_/g, " ");
+  return words.charAt(0).toUpperCase() + words.slice(1);
+}
+
+// A scenario file may hold comments; the page reads them as the program does.
+function withoutComments(text) {
+  let out = "";
+  for (let i = 0; i < text.length; i++) {
+    const c = text[i];
+    if (c === '"') {
+      let j = i + 1;
+      while (j < text.length && text[j] !== '"') j += text[j] === "\\" ? 2 : 1;
+      out += text.slice(i, j + 1);
+      i = j;
+    } else if (c === "/" && text[i + 1] === "/") {
+      while (i < text.length && text[i] !== "\n") i++;
+      out += "\n";
+    } else if (c === "/" && text[i + 1] === "*") {
+      const end = text.indexOf("*/", i + 2);
+      i = end < 0 ? text.length : end + 1;
+      out += " ";
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
+// What a text box holds as a scenario value: a number when it reads as one,
+// else the text itself, which the server then names in its message.
+function valueOf(text) {
+  const t = text.trim();
+  if (t === "") return undefined;
+  const n = Number(t);
+  return Number.isFinite(n) ? n : t;
+}
+
+function showText(v) {
+  return v === undefined || v === null ? "" : typeof v === "object" ? JSON.stringify(v) : String(v);
+}
+
+async function api(method, path, body) {
+  const options = {method, headers: {}};
+  if (body !== undefined) {
+    options.headers["Content-Type"] = "application/json";
+    options.body = JSON.stringify(body);
+  }
+  const response = await fetch(path, options);
+  let data = null;
+  try {
+    data = await response.json();
+  } catch (e) {
+    data = {error: `the server answered ${response.status} without JSON`};
+  }
+  return {status: response.status, data};
+}
+
+// ---- messages beside the fields -------------------------------------------
+
+function clearMessages() {
+  $("page-message").textContent = "";
+  for (const c of state.controls.values()) {
+    c.message.textContent = "";
+    for (const input of c.inputs()) input.removeAttribute("aria-invalid");
+  }
+}
+
+function showError(error) {
+  const control = error.field && state.controls.get(error.field);
+  if (control) {
+    control.message.textContent = error.error;
+    const inputs = control.inputs();
+    for (const input of inputs) input.setAttribute("aria-invalid", "true");
+    control.group.open = true;
+    if (inputs.length) inputs[0].focus();
+  } else {
+    $("page-message").textContent = error.error;
+  }
+}
+
+// ---- the controls of one field --------------------------------------------
+
+function setValue(name, value) {
+  if (value === undefined) delete state.scenario[name];
+  else state.scenario[name] = value;
+}
+
+function textInput(id, value, describedBy, onChange, attributes = {}) {
+  const input = element("input", {id, value: showText(value), autocomplete: "off",
+    "aria-describedby": describedBy, ...attributes});
+  input.addEventListener("change", () => onChange(input.value));
+  return input;
+}
+
+function scalarControl(field, box, describedBy) {
+  const id = `field-${field.name}`;
+  if (field.kind === "measure") {
+    const select = element("select", {id, "aria-describedby": describedBy},
+      element("option", {value: "", text: "(none)"}),
+      ...MEASURES.map((m) => element("option", {value: m, text: m})));
+    select.value = showText(state.scenario[field.name]);
+    select.addEventListener("change", () => setValue(field.name, select.value || undefined));
+    box.append(select);
+    return;
+  }
+  if (field.kind === "text" && field.name === "description") {
+    const area = element("textarea", {id, rows: 3, "aria-describedby": describedBy});
+    area.value = showText(state.scenario[field.name]);
+    area.addEventListener("change", () => setValue(field.name, area.value || undefined));
+    box.append(area);
+    return;
+  }
+  const isText = field.kind === "text";
+  box.append(textInput(id, state.scenario[field.name], describedBy,
+    (t) => setValue(field.name, isText ? (t === "" ? undefined : t) : valueOf(t)),
+    isText ? {} : {inputmode: field.kind === "whole number" ? "numeric" : "decimal"}));
+}
+
+function blockControl(field, box, describedBy) {
+  const present = state.scenario[field.name] && typeof state.scenario[field.name] === "object";
+  const toggle = element("input", {type: "checkbox", id: `field-${field.name}`,
+    "aria-describedby": describedBy, checked: present});
+  const members = element("div", {class: "block-members"});
+  const draw = () => {
+    members.replaceChildren();
+    const block = state.scenario[field.name];
+    members.hidden = !block;
+    if (!block) return;
+    for (const [key, meaning] of BLOCKS[field.name] || []) {
+      const id = `field-${field.name}-${key}`;
+      members.append(element("label", {for: id, text: `${humanName(key)}`}),
+        textInput(id, block[key], undefined, (t) => {
+          const v = valueOf(t);
+          if (v === undefined) delete block[key]; else block[key] = v;
+        }, {inputmode: "decimal", title: meaning}));
+    }
+  };
+  toggle.addEventListener("change", () => {
+    setValue(field.name, toggle.checked ? (state.scenario[field.name] || {}) : undefined);
+    draw();
+  });
+  box.append(element("label", {class: "inline", for: toggle.id, text: `Give the ${field.name}`}),
+    toggle, members);
+  draw();
+}
+
+function seriesForm(series) {
+  if (Array.isArray(series)) return "table";
+  if (series && typeof series === "object") {
+    const keys = Object.keys(series);
+    if (keys.length === 1 && (keys[0] === "loan" || keys[0] === "depreciation")) return keys[0];
+    const rule = keys.filter((k) => k !== "years" && k !== "then");
+    if (rule.length === 1 && rule[0] === "value") return "value";
+    if (rule.length === 2 && rule.includes("start") && rule.includes("growth")) return "growth";
+    if (rule.length === 2 && rule.includes("start") && rule.includes("step")) return "step";
+    return "json";
+  }
+  return series === undefined ? "value" : "json";
+}
+
+function seriesControl(field, box, describedBy) {
+  const name = field.name;
+  const formId = `field-${name}`;
+  const choose = element("select", {id: formId, "aria-describedby": describedBy},
+    ...SERIES_FORMS.map(([v, t]) => element("option", {value: v, text: t})));
+  const parts = element("div", {class: "series-parts"});
+  box.append(choose, parts);
+
+  const number = (key, label, attrs = {}) => {
+    const series = state.scenario[name];
+    const id = `field-${name}-${key}`;
+    parts.append(element("label", {for: id, text: label}),
+      textInput(id, series[key], undefined, (t) => {
+        const v = valueOf(t);
+        if (v === undefined) delete series[key]; else series[key] = v;
+      }, {inputmode: "decimal", ...attrs}));
+  };
+  const draw = () => {
+    parts.replaceChildren();
+    const form = choose.value;
+    const series = state.scenario[name];
+    if (form === "value" || form === "growth" || form === "step") {
+      if (form === "value") number("value", "Every year");
+      else number("start", "Year 1");
+      if (form === "growth") number("growth", "Growth a year (0.03)");
+      if (form === "step") number("step", "Step a year");
+      number("years", "For years (empty: all 30)", {inputmode: "numeric"});
+      number("then", "Then (after those years)");
+    } else if (form === "table") {
+      const table = element("div", {class: "year-table", role: "group",
+        "aria-label": `${humanName(name)}, year by year`});
+      for (let y = 0; y < YEARS; y++) {
+        const id = `field-${name}-year-${y + 1}`;
+        table.append(element("label", {for: id, text: `${y + 1}`}),
+          textInput(id, series[y], undefined, (t) => { series[y] = valueOf(t) ?? 0; },
+            {inputmode: "decimal"}));
+      }
+      parts.append(table);
+    } else if (form === "loan" || form === "depreciation") {
+      const members = form === "loan" ? ["payment", "interest", "principal", "balance"]
+        : ["amount", "total"];
+      const id = `field-${name}-${form}`;
+      const select = element("select", {id},
+        ...members.map((m) => element("option", {value: m, text: m})));
+      select.value = series[form];
+      select.addEventListener("change", () => { series[form] = select.value; });
+      parts.append(element("label", {for: id, text: `The ${form}'s`}), select);
+    } else {
+      const id = `field-${name}-json`;
+      const area = element("textarea", {id, rows: 3, class: "json"});
+      area.value = JSON.stringify(series);
+      area.addEventListener("change", () => {
+        try {
+          setValue(name, JSON.parse(area.value));
+        } catch (e) {
+          setValue(name, area.value);  // the server's message will say what is wrong
+        }
+      });
+      parts.append(element("label", {for: id, text: "Series as JSON (a rule, a sum, 30 numbers)"}),
+        area);
+    }
+  };
+  // Changing the form keeps what carries over: the first year as the start.
+  choose.addEventListener("change", () => {
+    const old = state.scenario[name];
+    const first = Array.isArray(old) ? old[0] : old && (old.start ?? old.value);
+    const start = typeof first === "number" ? first : 0;
+    const next = {
+      value: {value: start}, growth: {start, growth: 0}, step: {start, step: 0},
+      table: Array.isArray(old) ? old : expandRule(old, start),
+      loan: {loan: "payment"}, depreciation: {depreciation: "amount"}, json: old ?? {value: 0},
+    }[choose.value];
+    setValue(name, next);
+    draw();
+  });
+  choose.value = seriesForm(state.scenario[name]);
+  if (state.scenario[name] === undefined) state.scenario[name] = {value: 0};
+  draw();
+}
+
+// A rule's thirty numbers, where the page can tell them (to start a table).
+function expandRule(rule, start) {
+  const out = [];
+  let v = rule && typeof rule === "object" && "start" in rule ? rule.start : start;
+  for (let y = 0; y < YEARS; y++) {
+    if (rule && "years" in rule && y >= rule.years) out.push(rule.then ?? 0);
+    else if (rule && "value" in rule) out.push(rule.value);
+    else out.push(v);
+    if (rule && "growth" in rule) v = v * (1 + rule.growth);
+    if (rule && "step" in rule) v = v + rule.step;
+  }
+  return out;
+}
+
+function fieldControl(field, list) {
+  const box = element("div", {class: `field kind-${field.kind.replace(/\s/g, "-")}`});
+  const helpId = `help-${field.name}`;
+  const messageId = `message-${field.name}`;
+  const label = element("label", {for: `field-${field.name}`},
+    element("span", {class: "field-title", text: humanName(field.name)}),
+    element("code", {class: "field-name", text: field.name}));
+  const help = [field.meaning, field.unit].filter(Boolean).join("; ");
+  box.append(label);
+  if (help) box.append(element("p", {class: "help", id: helpId, text: help}));
+  const message = element("p", {class: "message", id: messageId, "aria-live": "polite"});
+  const describedBy = [help ? helpId : "", messageId].filter(Boolean).join(" ");
+  if (field.kind === "series") seriesControl(field, box, describedBy);
+  else if (field.kind === "loan" || field.kind === "depreciation") {
+    blockControl(field, box, describedBy);
+  } else scalarControl(field, box, describedBy);
+  box.append(message);
+  list.append(box);
+  return {message, inputs: () => [...box.querySelectorAll("input, select, textarea")]};
+}
+
+function buildForm() {
+  const container = $("field-groups");
+  container.replaceChildren();
+  state.controls.clear();
+  const placed = new Set(GROUPS.flatMap(([, names]) => names));
+  for (const [title, names] of GROUPS) {
+    const fields = title === "Other"
+      ? state.fields.filter((f) => !placed.has(f.name))
+      : names.map((n) => state.fields.find((f) => f.name === n)).filter(Boolean);
+    if (!fields.length) continue;
+    const group = element("details", {class: "group", open: title !== "Other"},
+      element("summary", {text: title}));
+    const list = element("div", {class: "group-fields"});
+    group.append(list);
+    for (const field of fields) {
+      const control = fieldControl(field, list);
+      control.group = group;
+      state.controls.set(field.name, control);
+    }
+    container.append(group);
+  }
+}
+
+function useScenario(scenario, file) {
+  state.scenario = scenario;
+  state.file = file;
+  $("scenario-file").textContent = `(${file})`;
+  clearMessages();
+  buildForm();
+}
+
+// ---- loading and saving ---------------------------------------------------
+
+async function loadExample() {
+  const name = $("example-choice").value;
+  const {status, data} = await api("GET", `/api/examples/${encodeURIComponent(name)}`);
+  if (status !== 200) return showError(data);
+  useScenario(data, `${name}.json`);
+  $("results-status").textContent = `Loaded the example ${name}.`;
+}
+
+function openFile(file) {
+  const reader = new FileReader();
+  reader.onload = () => {
+    try {
+      const scenario = JSON.parse(withoutComments(String(reader.result)));
+      if (!scenario || typeof scenario !== "object" || Array.isArray(scenario)) {
+        throw new Error("a scenario is a JSON object of named fields");
+      }
+      useScenario(scenario, file.name);
+      $("results-status").textContent = `Opened ${file.name}.`;
+    } catch (e) {
+      $("page-message").textContent = `${file.name}: ${e.message}`;
+    }
+  };
+  reader.readAsText(file);
+}
+
+function saveFile() {
+  const blob = new Blob([JSON.stringify(state.scenario, null, 2) + "\n"],
+    {type: "application/json"});
+  const link = element("a", {href: URL.createObjectURL(blob), download: state.file});
+  document.body.append(link);
+  link.click();
+  link.remove();
+  setTimeout(() => URL.revokeObjectURL(link.href), 1000);
+}
+
+// ---- results --------------------------------------------------------------
+
+function formatValue(value, isRate) {
+  if (value === null || value === undefined) return "n/a";
+  if (isRate) return `${(value * 100).toFixed(2)}%`;
+  return Math.round(value).toLocaleString("en-US");
+}
+
+function isRateMeasure(name) {
+  return name.startsWith("irr");
+}
+
+function cell(tag, value, isRate, attributes = {}) {
+  return element(tag, {...attributes, "data-value": value === null ? "null" : String(value),
+    text: formatValue(value, isRate)});
+}
+
+// One column per run, one row per figure: narrow enough for any window.
+function showSummary(document) {
+  const runs = document.runs;
+  const percentileNames = Object.keys(runs[0].percentiles)
+    .sort((a, b) => Number(a.slice(1)) - Number(b.slice(1)));
+  const shareBelow = (run) => run.share_below_threshold === null ? "n/a"
+    : `${(run.share_below_threshold * 100).toFixed(1)}% < ` +
+      `${formatValue(run.threshold, isRateMeasure(run.measure))}`;
+  const rows = [
+    ["Mean", "mean", (run) => run.mean],
+    ["Standard error", "standard-error", (run) => run.standard_error],
+    ...percentileNames.map((p) => [p, `percentile ${p}`, (run) => run.percentiles[p]]),
+  ];
+  const table = element("table", {class: "summary-table", id: "summary-table"},
+    element("caption", {text: `Summary: ${document.trial_count.toLocaleString("en-US")} ` +
+      `trials a run, seed ${document.seed}`}),
+    element("thead", {}, element("tr", {}, element("th", {scope: "col", text: "Figure"}),
+      ...runs.map((run) => element("th", {scope: "col", text: run.measure})))));
+  const body = element("tbody");
+  for (const [title, name, value] of rows) {
+    body.append(element("tr", {}, element("th", {scope: "row", text: title}),
+      ...runs.map((run) => cell("td", value(run), isRateMeasure(run.measure), {class: name}))));
+  }
+  body.append(element("tr", {}, element("th", {scope: "row", text: "Share below"}),
+    ...runs.map((run) => element("td", {class: "share-below",
+      "data-value": String(run.share_below_threshold), text: shareBelow(run)}))));
+  body.append(element("tr", {}, element("th", {scope: "row", text: "Trials without a result"}),
+    ...runs.map((run) => element("td", {class: "failures",
+      text: String(run.trials_without_result)}))));
+  table.append(body);
+  $("summary").replaceChildren(table);
+}
+
+// An SVG document from the server, placed into the page as an image with a name.
+function placeSvg(figure, svgText, label) {
+  const parsed = new DOMParser().parseFromString(svgText, "image/svg+xml");
+  const svg = document.importNode(parsed.documentElement, true);
+  svg.setAttribute("role", "img");
+  svg.setAttribute("aria-label", label);
+  svg.removeAttribute("width");
+  svg.removeAttribute("height");
+  const caption = figure.querySelector("figcaption");
+  figure.replaceChildren(...(caption ? [caption] : []), svg);
+  figure.hidden = false;
+}
+
+// The S-curve of a run from its 99 percentiles: the share of trials below
+// each value.
+function sCurveSvg(run) {
+  const ns = "http://www.w3.org/2000/svg";
+  const make = (tag, attrs) => {
+    const e = document.createElementNS(ns, tag);
+    for (const [k, v] of Object.entries(attrs)) e.setAttribute(k, v);
+    return e;
+  };
+  const points = run.all_percentiles.map((v, k) => [v, (k + 1) / 100]).filter(([v]) => v !== null);
+  const w = 860, h = 400, left = 90, right = 40, top = 30, bottom = 60;
+  const svg = make("svg", {viewBox: `0 0 ${w} ${h}`, "font-family": "sans-serif",
+    "font-size": 13, role: "img", "aria-label": `S-curve of ${run.measure}`});
+  svg.append(make("rect", {x: 0, y: 0, width: w, height: h, fill: "white"}));
+  if (points.length < 2) return svg;
+  const low = points[0][0], high = points[points.length - 1][0];
+  const span = high > low ? high - low : 1;
+  const x = (v) => left + (v - low) / span * (w - left - right);
+  const y = (s) => h - bottom - s * (h - top - bottom);
+  const rate = isRateMeasure(run.measure);
+  for (const s of [0, 0.25, 0.5, 0.75, 1]) {
+    svg.append(make("line", {x1: left, x2: w - right, y1: y(s), y2: y(s), stroke: "#ddd"}));
+    const t = make("text", {x: left - 8, y: y(s) + 4, "text-anchor": "end"});
+    t.textContent = `${s * 100}%`;
+    svg.append(t);
+  }
+  for (const v of [low, (low + high) / 2, high]) {
+    const t = make("text", {x: x(v), y: h - bottom + 20, "text-anchor": "middle"});
+    t.textContent = formatValue(v, rate);
+    svg.append(t);
+  }
+  if (run.threshold >= low && run.threshold <= high) {
+    svg.append(make("line", {x1: x(run.threshold), x2: x(run.threshold), y1: top,
+      y2: h - bottom, stroke: "#b00", "stroke-dasharray": "4 3"}));
+  }
+  const path = points.map(([v, s], i) => `${i ? "L" : "M"}${x(v).toFixed(1)},${y(s).toFixed(1)}`);
+  svg.append(make("path", {d: path.join(" "), fill: "none", stroke: "#1f5fa8",
+    "stroke-width": 2}));
+  const axis = make("text", {x: (left + w - right) / 2, y: h - 15, "text-anchor": "middle"});
+  axis.textContent = `${run.measure}: share of the trials at or below`;
+  svg.append(axis);
+  return svg;
+}
+
+function showSCurve(document) {
+  const figure = $("s-curve");
+  const caption = figure.querySelector("figcaption");
+  figure.replaceChildren(caption, ...document.runs.map(sCurveSvg));
+  figure.hidden = false;
+}
+
+// The holding period's years, the year of sale marked, as the program prints them.
+function showProforma(document) {
+  const years = (document.years || []).filter((y) => y.year <= document.holding_years);
+  if (!years.length) return;
+  const keys = Object.keys(years[0]).filter((k) => k !== "year");
+  const figures = [`initial investment ${formatValue(document.initial_investment)}`];
+  if (document.npv !== undefined) {
+    figures.push(`NPV at ${formatValue(document.discount_rate, true)}: ` +
+      formatValue(document.npv));
+  }
+  if (document.irr !== undefined) figures.push(`IRR: ${formatValue(document.irr, true)}`);
+  const table = element("table", {class: "proforma-table", id: "proforma-values"},
+    element("caption", {text: `Without shocks, sold after year ${document.holding_years}: ` +
+      figures.join("; ")}),
+    element("thead", {}, element("tr", {}, element("th", {scope: "col", text: "Series"}),
+      ...years.map((y) => element("th", {scope: "col",
+        text: y.year === document.holding_years ? `${y.year} (sale)` : String(y.year)})))));
+  const body = element("tbody");
+  for (const key of keys) {
+    body.append(element("tr", {}, element("th", {scope: "row", text: key}),
+      ...years.map((y) => element("td", {class: y.year === document.holding_years ? "sale-year"
+        : "", text: typeof y[key] === "number" ? formatValue(y[key]) : showText(y[key])}))));
+  }
+  table.append(body);
+  $("proforma-table").replaceChildren(table);
+  $("proforma").hidden = false;
+}
+
+async function run(event) {
+  event.preventDefault();
+  clearMessages();
+  const query = new URLSearchParams({file: state.file});
+  const measure = $("run-measure").value;
+  if (measure) query.set("measure", measure);
+  const seed = $("run-seed").value.trim();
+  if (seed) query.set("seed", seed);
+  $("results").setAttribute("aria-busy", "true");
+  $("results-status").textContent = "Running…";
+  try {
+    const {status, data} = await api("POST", `/api/run?${query}`, state.scenario);
+    if (status !== 200) {
+      $("results-status").textContent = "The scenario was not run.";
+      return showError(data);
+    }
+    showSummary(data);
+    placeSvg($("histogram"), data.charts.histograms[0], `Histogram of ${data.runs[0].measure}`);
+    showSCurve(data);
+    $("results-status").textContent = `Ran ${state.file} with seed ${data.seed}.`;
+    const usedMeasure = data.runs[0].measure;
+    const decision = new URLSearchParams({measure: usedMeasure, seed: String(data.seed),
+      file: state.file});
+    const proforma = await api("POST", `/api/proforma?${new URLSearchParams({file: state.file})}`,
+      state.scenario);
+    $("proforma").hidden = proforma.status !== 200;
+    if (proforma.status === 200) showProforma(proforma.data);
+    const sensitivity = await api("POST", `/api/sensitivity?${decision}`, state.scenario);
+    $("sensitivity").hidden = sensitivity.status !== 200;
+    if (sensitivity.status === 200 && sensitivity.data.charts) {
+      placeSvg($("tornado"), sensitivity.data.charts.tornado, "Tornado chart of the inputs");
+    }
+  } catch (e) {
+    $("results-status").textContent = "";
+    $("page-message").textContent = `The server could not be reached: ${e.message}`;
+  } finally {
+    $("results").setAttribute("aria-busy", "false");
+  }
+}
+
+async function start() {
+  for (const m of MEASURES) $("run-measure").append(element("option", {value: m, text: m}));
+  $("scenario-form").addEventListener("submit", run);
+  $("load-example").addEventListener("click", loadExample);
+  $("open-file").addEventListener("change", (e) => {
+    if (e.target.files.length) openFile(e.target.files[0]);
+    e.target.value = "";
+  });
+  $("save-file").addEventListener("click", saveFile);
+  const [fields, examples] = await Promise.all([api("GET", "/api/fields"),
+    api("GET", "/api/examples")]);
+  state.fields = fields.data;
+  for (const e of examples.data) {
+    $("example-choice").append(element("option", {value: e.name, text: e.title || e.name}));
+  }
+  useScenario({}, "scenario.json");
+  document.body.dataset.ready = "true";
+}
+
+start();

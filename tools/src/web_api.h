@@ -1,0 +1,55 @@
+// The JSON API of `propsim serve`: each endpoint as a function from the
+// request's body and query to a status and a JSON body, with the program's
+// own documents and messages. Nothing here reads or writes a file, and the
+// trace is never formatted.
+#pragma once
+
+#include <map>
+#include <string>
+#include <string_view>
+
+#include "simulation_gate.h"
+
+namespace propsim_tools {
+
+struct api_reply {
+    int status = 200;
+    std::string body;  // JSON; {"error": ...} when the status is not 200
+};
+
+// Decoded query parameters by name.
+using query_parameters = std::multimap<std::string, std::string>;
+
+// {"error": message}
+api_reply error_reply(int status, std::string_view message);
+
+// POST /api/run?measure=…&seed=…&file=…: the body is a scenario file. The
+// document `propsim run FILE --json` writes for that file, measure and seed,
+// and under "charts" each run's histogram as SVG. `file` names the scenario
+// in the document and the messages (default "scenario.json").
+api_reply run_reply(std::string_view body, const query_parameters& query, simulation_gate& gate);
+
+// POST /api/expand?file=…: what `propsim expand` writes for the scenario.
+api_reply expand_reply(std::string_view body, const query_parameters& query);
+
+// POST /api/proforma?file=…: what `propsim proforma --json` writes.
+api_reply proforma_reply(std::string_view body, const query_parameters& query,
+                         simulation_gate& gate);
+
+// POST /api/sensitivity?measure=…&seed=…&change=…&file=…: the document
+// `propsim sensitivity --json` writes, and under "charts" the tornado chart
+// as SVG ("tornado").
+api_reply sensitivity_reply(std::string_view body, const query_parameters& query,
+                            simulation_gate& gate);
+
+// GET /api/examples: [{"name", "title", "description"}, …]
+api_reply examples_reply();
+
+// GET /api/examples/NAME: the example scenario as JSON (its comments left out).
+api_reply example_reply(std::string_view name);
+
+// GET /api/fields: the fields a scenario file holds, in the order of the
+// library's parameters.
+api_reply fields_reply();
+
+}  // namespace propsim_tools

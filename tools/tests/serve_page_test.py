@@ -1,0 +1,151 @@
+"""The page of `propsim serve` in headless Chromium driven by Selenium: load
+the office example, run it, find the program's mean, break a field and see
+its message, use it by keyboard and on a narrow window. Saves a screenshot."""
+import os
+import shutil
+import tempfile
+import unittest
+
+from selenium import webdriver
+from selenium.webdriver.chrome.service import Service
+from selenium.webdriver.common.by import By
+from selenium.webdriver.common.keys import Keys
+from selenium.webdriver.support import expected_conditions as ready
+from selenium.webdriver.support.ui import Select, WebDriverWait
+
+from server_process import Server, example_path, program_json
+
+SCREENSHOT = os.environ.get("PROPSIM_SCREENSHOT", "page.png")
+
+
+def browser(profile):
+    options = webdriver.ChromeOptions()
+    options.binary_location = shutil.which("chromium") or "/usr/bin/chromium"
+    for flag in ("--headless", "--disable-gpu", "--disable-quic", "--no-first-run",
+                 "--disable-background-networking", "--disable-component-update",
+                 "--disable-sync", "--disable-dev-shm-usage", f"--user-data-dir={profile}",
+                 "--window-size=1280,800"):
+        options.add_argument(flag)
+    if os.geteuid() == 0:
+        options.add_argument("--no-sandbox")
+    service = Service(executable_path=shutil.which("chromedriver") or "/usr/bin/chromedriver")
+    return webdriver.Chrome(options=options, service=service)
+
+
+class PageTest(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.server = Server()
+        cls.addClassCleanup(cls.server.__exit__, None, None, None)
+        cls.profile = tempfile.mkdtemp(prefix="propsim-page-")
+        cls.addClassCleanup(shutil.rmtree, cls.profile, ignore_errors=True)
+        cls.driver = browser(cls.profile)
+        cls.addClassCleanup(cls.driver.quit)
+        cls.wait = WebDriverWait(cls.driver, 30)
+
+    def set_viewport(self, width, height):
+        """Sizes the window so that the page itself is width x height."""
+        self.driver.set_window_size(width, height)
+        extra_w, extra_h = self.driver.execute_script(
+            "return [window.outerWidth - window.innerWidth, window.outerHeight - window.innerHeight]")
+        self.driver.set_window_size(width + extra_w, height + extra_h)
+
+    def setUp(self):
+        self.set_viewport(1280, 800)
+
+    def open_page(self):
+        self.driver.get(self.server.url)
+        self.wait.until(lambda d: d.execute_script("return document.body.dataset.ready"))
+
+    def load_office(self):
+        Select(self.driver.find_element(By.ID, "example-choice")).select_by_value(
+            "office-loan-reserve")
+        self.driver.find_element(By.ID, "load-example").click()
+        self.wait.until(lambda d: "office-loan-reserve" in
+                        d.find_element(By.ID, "scenario-file").text)
+
+    def set_seed(self, seed):
+        field = self.driver.find_element(By.ID, "run-seed")
+        field.clear()
+        field.send_keys(seed)
+
+    def run_and_wait(self):
+        self.driver.find_element(By.ID, "run").click()
+        self.wait.until(lambda d: d.find_element(By.ID, "results").get_attribute(
+            "aria-busy") == "false" and "Running" not in d.find_element(
+                By.ID, "results-status").text)
+
+    def test_office_example_runs_to_the_programs_mean(self):
+        self.open_page()
+        self.load_office()
+        self.set_seed("42")
+        self.run_and_wait()
+        mean = self.driver.find_element(By.CSS_SELECTOR, "#summary-table td.mean")
+        expected = program_json(example_path("office-loan-reserve"), "--seed", "42")["runs"][0]
+        self.assertEqual(float(mean.get_attribute("data-value")), expected["mean"])
+        self.assertEqual(mean.text, f"{expected['mean'] * 100:.2f}%")
+        failures = self.driver.find_element(By.CSS_SELECTOR, "#summary-table td.failures")
+        self.assertEqual(failures.text, str(expected["trials_without_result"]))
+        for chart in ("histogram", "s-curve"):
+            figure = self.driver.find_element(By.ID, chart)
+            self.assertTrue(figure.is_displayed())
+            self.assertEqual(figure.find_element(By.TAG_NAME, "svg").get_attribute("role"), "img")
+        # The base case, sold after year 10, its sale year marked.
+        proforma = self.driver.find_element(By.ID, "proforma-values")
+        self.assertIn("10 (sale)", proforma.find_element(By.TAG_NAME, "thead").text)
+        self.assertIn("after_tax_cash_flow", proforma.text)
+        tornado = self.driver.find_element(By.CSS_SELECTOR, "#sensitivity svg")
+        self.assertEqual(tornado.get_attribute("role"), "img")
+        self.driver.save_screenshot(SCREENSHOT)
+        self.assertEqual(self.driver.execute_script(
+            "return document.documentElement.scrollWidth <= window.innerWidth"), True)
+
+    def test_a_bad_field_shows_its_message_beside_it(self):
+        self.open_page()
+        self.load_office()
+        years = self.driver.find_element(By.ID, "field-holding_years")
+        years.clear()
+        years.send_keys("31", Keys.TAB)
+        self.run_and_wait()
+        message = self.driver.find_element(By.ID, "message-holding_years")
+        self.assertIn("holding_years: must be 1 to 30, found 31", message.text)
+        self.assertEqual(years.get_attribute("aria-invalid"), "true")
+        self.assertIn("message-holding_years", years.get_attribute("aria-describedby"))
+        # Mended, the field runs and its message goes.
+        years.clear()
+        years.send_keys("10", Keys.TAB)
+        self.run_and_wait()
+        self.assertEqual(message.text, "")
+        self.assertIsNone(years.get_attribute("aria-invalid"))
+
+    def test_keyboard_and_labels(self):
+        self.open_page()
+        self.load_office()
+        # Every control has a name a screen reader reads.
+        unnamed = self.driver.execute_script("""
+            return [...document.querySelectorAll('input, select, textarea, button')]
+              .filter(e => !(e.labels && e.labels.length) && !e.getAttribute('aria-label')
+                           && !e.textContent.trim())
+              .map(e => e.id || e.outerHTML);""")
+        self.assertEqual(unnamed, [])
+        # Enter in a field runs the scenario, as the Run button does.
+        seed = self.driver.find_element(By.ID, "run-seed")
+        seed.clear()
+        seed.send_keys("42", Keys.ENTER)
+        self.wait.until(ready.presence_of_element_located((By.CSS_SELECTOR, "#summary-table")))
+        # Tab moves from the seed to Run.
+        seed.send_keys(Keys.TAB)
+        self.assertEqual(self.driver.switch_to.active_element.get_attribute("id"), "run")
+
+    def test_narrow_window_has_no_sideways_scroll(self):
+        self.set_viewport(400, 900)
+        self.open_page()
+        self.load_office()
+        self.set_seed("42")
+        self.run_and_wait()
+        self.assertEqual(self.driver.execute_script(
+            "return document.documentElement.scrollWidth <= window.innerWidth"), True)
+
+
+if __name__ == "__main__":
+    unittest.main()

@@ -1,0 +1,15 @@
+# propsim serve through a real HTTP client, and its page in headless Chromium
+# (Debian's /usr/bin/python3 with python3-selenium, chromium, chromium-driver).
+# The page test saves a screenshot of the results as page-screenshot.png here.
+find_program(DEBIAN_PYTHON python3 PATHS /usr/bin NO_DEFAULT_PATH)
+if(DEBIAN_PYTHON)
+  set(_serve_env "PROPSIM_PROGRAM=$<TARGET_FILE:propsim_cli>"
+                 "PROPSIM_EXAMPLES=${PROJECT_SOURCE_DIR}/examples"
+                 "PROPSIM_SCREENSHOT=${CMAKE_CURRENT_BINARY_DIR}/page-screenshot.png")
+  foreach(_test IN ITEMS serve_api serve_page)
+    add_test(NAME tools_${_test} COMMAND ${DEBIAN_PYTHON} ${CMAKE_CURRENT_SOURCE_DIR}/${_test}_test.py)
+    set_tests_properties(tools_${_test} PROPERTIES ENVIRONMENT "${_serve_env}" TIMEOUT 300
+                         LABELS "tools;server")
+  endforeach()
+  set_tests_properties(tools_serve_page PROPERTIES LABELS "tools;server;browser")
+endif()
