@@ -136,6 +136,14 @@ function showError(error) {
   }
 }
 
+// What the program warns of, beside the field; the run has gone on.
+function showWarning(warning) {
+  const control = state.controls.get(warning.field.split(".")[0]);
+  const text = `warning: ${warning.field}: ${warning.message}`;
+  if (control) control.message.textContent = text;
+  else $("page-message").textContent += (text + "\n");
+}
+
 // ---- the controls of one field --------------------------------------------
 
 function setValue(name, value) {
@@ -558,6 +566,7 @@ async function run(event) {
       return showError(data);
     }
     showSummary(data);
+    for (const w of data.warnings || []) showWarning(w);
     placeSvg($("histogram"), data.charts.histograms[0], `Histogram of ${data.runs[0].measure}`);
     showSCurve(data);
     $("results-status").textContent = `Ran ${state.file} with seed ${data.seed}.`;

@@ -11,6 +11,7 @@
 #include "json_report.h"
 #include "overloaded.h"
 #include "parallel_runs.h"
+#include "plausibility.h"
 #include "pro_forma.h"
 #include "scenario_fields.h"
 #include "scenario_loading.h"
@@ -184,6 +185,10 @@ api_reply run_reply(std::string_view body, const query_parameters& query, simula
         ordered_json histograms = ordered_json::array();
         for (const scenario_run& run : runs) histograms.push_back(histogram_svg(run));
         document["charts"] = {{"histograms", histograms}};
+        ordered_json warnings = ordered_json::array();
+        for (const plausibility_warning& w : plausibility_warnings(scenario, body))
+            warnings.push_back({{"field", w.field}, {"message", w.message}});
+        document["warnings"] = warnings;
         return {200, document.dump()};
     } catch (const refused& r) {
         return r.reply;

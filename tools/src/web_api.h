@@ -25,7 +25,8 @@ api_reply error_reply(int status, std::string_view message);
 
 // POST /api/run?measure=…&seed=…&file=…: the body is a scenario file. The
 // document `propsim run FILE --json` writes for that file, measure and seed,
-// and under "charts" each run's histogram as SVG. `file` names the scenario
+// under "charts" each run's histogram as SVG, and under "warnings" what the
+// program would warn of ({"field", "message"}), the run going on. `file` names the scenario
 // in the document and the messages (default "scenario.json").
 api_reply run_reply(std::string_view body, const query_parameters& query, simulation_gate& gate);
 

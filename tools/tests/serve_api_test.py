@@ -51,6 +51,7 @@ def run(server, body, **query):
 def without_charts(document):
     document = dict(document)
     del document["charts"]
+    del document["warnings"]
     return document
 
 
@@ -76,6 +77,13 @@ class ApiTest(unittest.TestCase):
                 self.assertEqual(len(histograms), len(document["runs"]))
                 self.assertIn("<svg", histograms[0])
                 self.assertIn("IRR after tax" if not measure else "", histograms[0])
+
+    def test_run_names_what_the_program_warns_of(self):
+        office = read(OFFICE).replace(b'"discount_rate": 0.09', b'"discount_rate": 9')
+        document = run(self.server, office, seed="1").json()
+        self.assertIn({"field": "discount_rate", "message": "9 means 900%; did you mean 0.09?"},
+                      document["warnings"])
+        self.assertEqual(run(self.server, read(OFFICE), seed="1").json()["warnings"], [])
 
     def test_run_takes_the_clock_seed_when_none_is_given(self):
         document = run(self.server, read(OFFICE)).json()
