@@ -27,7 +27,7 @@ PROPSIM_TOOLS_LIBRARY and ZIPSTATS_LIBRARY (paths to the files) choose others.
 
 from .batch import simulate_many
 from .proforma import ProForma, proforma
-from .scenario import Scenario, expand, load_scenario
+from .scenario import PlausibilityWarning, Scenario, expand, load_scenario
 from .sensitivity import Sensitivity, sensitivity
 from .simulation import (MEASURES, NO_SOLUTION, PERCENTILE_COUNT, SUMMARY_COLUMNS, SUMMARY_PERCENTILES,
                          TRIAL_COUNT, YEAR_COUNT, Result, SimulationResult, simulate, version)
@@ -35,9 +35,9 @@ from .tables import to_dataframe
 from .zipstats import NOT_AVAILABLE, OUTPUT_NAMES, lookup
 
 __all__ = ["MEASURES", "NO_SOLUTION", "NOT_AVAILABLE", "OUTPUT_NAMES", "PERCENTILE_COUNT", "SUMMARY_COLUMNS",
-           "SUMMARY_PERCENTILES", "TRIAL_COUNT", "YEAR_COUNT", "ProForma", "Result", "Scenario", "Sensitivity",
-           "expand", "load_scenario", "lookup", "proforma", "sensitivity", "simulate", "simulate_many",
-           "to_dataframe", "version"]
+           "SUMMARY_PERCENTILES", "TRIAL_COUNT", "YEAR_COUNT", "PlausibilityWarning", "ProForma", "Result",
+           "Scenario", "Sensitivity", "expand", "load_scenario", "lookup", "proforma", "sensitivity", "simulate",
+           "simulate_many", "to_dataframe", "version"]
 
 
 def __getattr__(name):

@@ -8,7 +8,7 @@ from typing import TYPE_CHECKING, Any, Optional, Union
 
 from . import _tools
 from ._record import Record
-from .scenario import ScenarioSource, scenario_text
+from .scenario import ScenarioSource, load_scenario, scenario_text
 from .simulation import MEASURES, measure_name
 
 if TYPE_CHECKING:
@@ -49,6 +49,6 @@ def proforma(scenario: ScenarioSource, measure: Optional[Union[str, int]] = None
     Raises ValueError (the program's messages) or OSError as load_scenario().
     """
     number = 0 if measure is None else MEASURES[measure_name(measure)]
-    text, file = scenario_text(scenario)
+    text, file = scenario_text(load_scenario(scenario))
     return ProForma(_tools.call("propsim_tools_proforma", text, len(text),
                                 None if file is None else os.fsencode(file), number))

@@ -5,6 +5,7 @@ from __future__ import annotations
 import json
 import math
 import os
+import warnings
 from collections.abc import Mapping
 from numbers import Integral, Real
 from typing import Any, Optional, Union
@@ -119,35 +120,53 @@ def scenario_text(source: ScenarioSource) -> tuple[bytes, Optional[str]]:
     return text, file
 
 
-def _read(source: ScenarioSource) -> tuple[dict, Optional[str]]:
-    """The expanded form and the file it came from."""
+class PlausibilityWarning(UserWarning):
+    """What in a scenario is almost certainly a mistake though it runs (a rate
+    of 8 meaning 8%, a loan above the price, ...), as the program warns of it:
+    "FILE: FIELD: the likely fix". Silence them with
+    warnings.simplefilter("ignore", propsim.PlausibilityWarning); make them
+    errors with load_scenario(..., strict=True)."""
+
+
+def _read(source: ScenarioSource, strict: bool) -> tuple[dict, Optional[str]]:
+    """The expanded form and the file it came from, after the program's
+    plausibility warnings (errors when strict)."""
     if isinstance(source, Scenario):
         return dict(source._data), source.file
     text, file = scenario_text(source)
-    return _tools.call("propsim_tools_read_scenario", text, len(text),
-                       None if file is None else os.fsencode(file)), file
+    read = _tools.call("propsim_tools_read_scenario", text, len(text), None if file is None else os.fsencode(file))
+    messages = [(f"{file}: " if file is not None else "") + f"{w['field']}: {w['message']}" for w in read["warnings"]]
+    if strict and messages:
+        raise ValueError("\n".join(messages))
+    for message in messages:
+        warnings.warn(message, PlausibilityWarning, stacklevel=3)
+    return read["scenario"], file
 
 
-def load_scenario(source: ScenarioSource) -> Scenario:
+def load_scenario(source: ScenarioSource, *, strict: bool = False) -> Scenario:
     """Reads a scenario exactly as the propsim program does.
 
     source: a file's path (str or os.PathLike), a file's text (str or bytes),
         or a mapping as a file holds it; series may be 30 numbers or rules
-        ({"start": 216000, "growth": 0.03}, ...); JSON comments are allowed.
+        ({"start": 216000, "growth": 0.03}, ...), a loan and depreciation
+        block may be given; JSON comments are allowed.
+    strict: what the program warns of (PlausibilityWarning) refuses the
+        scenario instead, as with `propsim run --strict`.
 
     Raises OSError when the file cannot be read (FileNotFoundError for a
     missing one), ValueError with the program's message for anything the
     program refuses ("office.json: missing field: loan_amount",
     "office.json:6:23: syntax error ..."), TypeError for a value that JSON
-    cannot hold.
+    cannot hold. The functions that take a scenario read it with this.
     """
-    inputs, file = _read(source)
+    inputs, file = _read(source, strict)
     return Scenario(inputs, file)
 
 
 def expand(source: ScenarioSource) -> dict[str, Any]:
     """The scenario as a file with every series written out as its 30 numbers
-    and the loan amount filled in, as a dict ready for json.dump(); it reads
-    back to the same scenario. `source` is as for load_scenario()."""
-    inputs, _ = _read(source)
+    and the loan amount filled in, as `propsim expand` writes it, as a dict
+    ready for json.dump(); it reads back to the same scenario. `source` is as
+    for load_scenario()."""
+    inputs, _ = _read(source, False)
     return inputs

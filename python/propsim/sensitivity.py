@@ -9,7 +9,7 @@ from typing import TYPE_CHECKING, Any, Optional, Union
 
 from . import _tools
 from ._record import Record
-from .scenario import ScenarioSource, scenario_text
+from .scenario import ScenarioSource, load_scenario, scenario_text
 from .simulation import MEASURES, check_seed, clock_seed, measure_name
 
 if TYPE_CHECKING:
@@ -76,7 +76,7 @@ def sensitivity(scenario: ScenarioSource, measure: Optional[Union[str, int]] = N
         raise TypeError(f"change: expected a number from 0 to 1, found {change!r}")
     if threads is not None and (isinstance(threads, bool) or not isinstance(threads, int) or threads < 1):
         raise TypeError(f"threads: expected a whole number of at least 1, or None, found {threads!r}")
-    text, file = scenario_text(scenario)
+    text, file = scenario_text(load_scenario(scenario))
     return Sensitivity(_tools.call("propsim_tools_sensitivity", text, len(text),
                                    None if file is None else os.fsencode(file), number, seed, float(change),
                                    threads or 0))

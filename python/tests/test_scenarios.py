@@ -5,12 +5,15 @@ import json
 import math
 import tempfile
 import unittest
+import warnings
 from pathlib import Path
 
 from hypothesis import HealthCheck, given, settings, strategies as st
 
 import propsim
 from support import APARTMENTS, EXAMPLES, OFFICE, PROGRAM, run_program
+
+EIGHT_UNITS = EXAMPLES / "eight-units-loan.json"
 
 
 @unittest.skipUnless(PROGRAM, "PROPSIM_PROGRAM is not set")
@@ -56,6 +59,33 @@ class SameAsTheProgram(unittest.TestCase):
                     with self.assertRaises(ValueError) as raised:
                         propsim.load_scenario(text.replace(old, new, 1))
                     self.assertEqual(str(raised.exception), after_name.removeprefix(":").removeprefix(" "))
+
+
+@unittest.skipUnless(PROGRAM, "PROPSIM_PROGRAM is not set")
+class Warnings(unittest.TestCase):
+    def test_the_programs_warnings_as_warnings_or_with_strict_as_errors(self):
+        text = EIGHT_UNITS.read_text().replace('"discount_rate": 0.08', '"discount_rate": 8')
+        with tempfile.TemporaryDirectory() as folder:
+            case = Path(folder) / "case.json"
+            case.write_text(text)
+            warned = run_program("expand", "case.json", folder=folder)
+            refused = run_program("proforma", "case.json", "--strict", folder=folder)
+            with self.assertWarns(propsim.PlausibilityWarning) as caught:
+                scenario = propsim.load_scenario(case)
+            with self.assertRaises(ValueError) as raised:
+                propsim.load_scenario(case, strict=True)
+            with self.assertWarns(propsim.PlausibilityWarning) as caught_without_file:
+                propsim.simulate(text, "npv_after_tax", seed=1)
+        self.assertEqual(warned.stderr, f"propsim: case.json: warning: {str(caught.warning).split(': ', 1)[1]}\n")
+        self.assertEqual(str(caught.warning), f"{case}: discount_rate: 8 means 800%; did you mean 0.08?")
+        self.assertEqual(refused.returncode, 2)
+        self.assertEqual(refused.stderr, "propsim: " + str(raised.exception).replace(str(case), "case.json") + "\n")
+        self.assertEqual(str(caught_without_file.warning), "discount_rate: 8 means 800%; did you mean 0.08?")
+        self.assertEqual(scenario["discount_rate"], 8.0)  # nothing changed
+        with warnings.catch_warnings():
+            warnings.simplefilter("error")
+            propsim.simulate(scenario, "npv_after_tax", seed=1)  # read already: no second warning
+            propsim.load_scenario(EIGHT_UNITS, strict=True)
 
 
 class Sources(unittest.TestCase):

@@ -24,8 +24,10 @@ enum {
 };
 
 /* Reads the `length` bytes at `text` as the program reads a scenario file.
- * On success *document is the scenario with every series written out as its
- * thirty numbers, as `propsim expand` writes it. On bad input *document is
+ * On success *document is {"scenario": ..., "warnings": [...]}: the scenario
+ * with every series written out as its thirty numbers, as `propsim expand`
+ * writes it, and what the program warns of before running it, each as
+ * {"field": ..., "message": ...}. On bad input *document is
  * the message: "SOURCE:LINE:COLUMN: reason" for malformed JSON and
  * "SOURCE: reason" for a fault of content, where SOURCE is `source` (a file
  * name, say); without a source (NULL or ""), "LINE:COLUMN: reason" and the

@@ -11,6 +11,7 @@
 
 #include "json_report.h"
 #include "parallel_runs.h"
+#include "plausibility.h"
 #include "pro_forma.h"
 #include "propsim_tools.h"
 #include "run_summary.h"
@@ -93,7 +94,12 @@ int propsim_tools_read_scenario(const char* text, size_t length, const char* sou
     return guarded(document, [&](std::string& out) {
         const auto scenario = read_scenario(text, length, source, out);
         if (!scenario) return PROPSIM_TOOLS_BAD_INPUT;
-        out = propsim_tools::scenario_json(*scenario).dump();
+        nlohmann::ordered_json warnings = nlohmann::ordered_json::array();
+        for (const auto& w : propsim_tools::plausibility_warnings(*scenario, {text, length}))
+            warnings.push_back({{"field", w.field}, {"message", w.message}});
+        out = nlohmann::ordered_json{{"scenario", propsim_tools::scenario_json(*scenario)},
+                                     {"warnings", warnings}}
+                  .dump();
         return PROPSIM_TOOLS_OK;
     });
 }
