@@ -64,6 +64,8 @@ int main(int argc, char** argv)
                     "Write each run's sorted trial results to CSV (one file per run)");
     run->add_option("--svg", options.svg_path,
                     "Write each run's histogram chart to SVG (one file per run)");
+    run->add_option("--cdf", options.cdf_path,
+                    "Draw every run's cumulative distribution on one SVG chart");
     run->add_option("--trace", options.trace_path,
                     "Write the trace lines to this file; default: discarded");
     run->add_option("--threads", options.threads, "Runs at once; default: one per core")

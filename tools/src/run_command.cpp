@@ -10,6 +10,7 @@
 
 #include <unistd.h>
 
+#include "cdf_chart.h"
 #include "csv_report.h"
 #include "file_io.h"
 #include "json_report.h"
@@ -177,6 +178,7 @@ int run_command(const run_options& options, std::ostream& out, std::ostream& err
         outputs.insert(outputs.end(), svg_outputs.begin(), svg_outputs.end());
         if (!options.json_path.empty()) outputs.push_back({"--json", options.json_path, 0});
         if (!options.trace_path.empty()) outputs.push_back({"--trace", options.trace_path, 0});
+        if (!options.cdf_path.empty()) outputs.push_back({"--cdf", options.cdf_path, 0});
         // With an output on standard output, the summary goes to standard error.
         std::ostream& report = check_output_paths(outputs, options.scenario_files) ? err : out;
 
@@ -189,6 +191,7 @@ int run_command(const run_options& options, std::ostream& out, std::ostream& err
             files.push_back({o.name, trial_results_csv(runs[o.run].result.outputs)});
         for (const planned_output& o : svg_outputs)
             files.push_back({o.name, histogram_svg(runs[o.run])});
+        if (!options.cdf_path.empty()) files.push_back({options.cdf_path, cdf_svg(runs)});
         if (!options.json_path.empty())
             files.push_back({options.json_path, json_report(runs, seed)});
         if (!options.trace_path.empty()) {

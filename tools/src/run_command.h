@@ -19,8 +19,9 @@ struct run_options {
     std::optional<std::uint32_t> seed;  // none: the clock
     std::optional<int> holding_years;   // none: each file's own
     std::string json_path, csv_path, svg_path, trace_path;  // empty: not written
-    unsigned threads = 0;                                   // 0: one per core
-    warning_policy warnings;                                // quiet also silences the progress
+    std::string cdf_path;     // every run's cumulative distribution on one chart
+    unsigned threads = 0;     // 0: one per core
+    warning_policy warnings;  // quiet also silences the progress
 };
 
 // Prints the summary on `out` and messages on `err`; shows progress on

@@ -86,7 +86,45 @@ std::string scenario_block(std::span<const scenario_run> runs, bool unicode)
         out += histogram_indent + histogram_text(run, unicode, label_width) + "\n";
         line_end = next;
     }
+    const bool any_failed = std::any_of(runs.begin(), runs.end(), [](const scenario_run& run) {
+        return run.summary.trials_without_result > 0;
+    });
+    if (any_failed)
+        out +=
+            "  Trials without a result: the mean covers the trials with one; they sort to the "
+            "bottom of the percentiles (n/a where a percentile falls on one).\n";
     return out;
+}
+
+// "+1,234" or "-0.52%": a difference of two figures, n/a where either is none.
+std::string difference_cell(const std::optional<double>& value, const std::optional<double>& first,
+                            const measure_info& measure)
+{
+    if (!value || !first) return "n/a";
+    const double d = *value - *first;
+    return (d > 0.0 ? "+" : "") + format_measure_value(d, measure);
+}
+
+// Each later file's runs against the first file's run of the same measure.
+std::string differences_to_first(std::span<const scenario_run> runs)
+{
+    std::vector<table_row> rows{{"file", "measure", "mean", "P5", "P50", "P95"}};
+    for (const scenario_run& run : runs) {
+        if (run.file_index == runs.front().file_index) continue;
+        const auto first = std::find_if(runs.begin(), runs.end(), [&](const scenario_run& r) {
+            return r.file_index == runs.front().file_index && r.measure == run.measure;
+        });
+        if (first == runs.end()) continue;
+        const run_summary& s = run.summary;
+        const run_summary& f = first->summary;
+        const measure_info& m = *run.measure;
+        rows.push_back({run.file, std::string(m.name), difference_cell(s.mean, f.mean, m),
+                        difference_cell(s.percentiles[0], f.percentiles[0], m),
+                        difference_cell(s.percentiles[3], f.percentiles[3], m),
+                        difference_cell(s.percentiles[6], f.percentiles[6], m)});
+    }
+    if (rows.size() == 1) return "";
+    return "\ndifference to " + runs.front().file + "\n" + render_table(rows, "  ", 2);
 }
 
 std::string overview(std::span<const scenario_run> runs)
@@ -102,7 +140,7 @@ std::string overview(std::span<const scenario_run> runs)
                         format_measure_value(s.percentiles[6], *run.measure), below_cell(run),
                         format_amount(s.trials_without_result)});
     }
-    return "overview\n" + render_table(rows, "  ", 2);
+    return "overview\n" + render_table(rows, "  ", 2) + differences_to_first(runs);
 }
 
 }  // namespace

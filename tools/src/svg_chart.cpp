@@ -77,18 +77,23 @@ void draw_bars(svg_writer& svg, const scenario_run& run, const bin_layout& bins,
         const double right =
             bins.x.position(o.bin_centres[k] + drawn_width / 2, plot_left, plot_right);
         const double top = y.position(o.bin_shares[k] * 100.0, plot_bottom, plot_top);
-        svg.rect(left, top, std::max(right - left - 1.0, 1.0), plot_bottom - top,
-                 "fill=\"#4a7ab5\"",
-                 format_percent(o.bin_shares[k], 2) + " of trials near " +
-                     format_measure_value(o.bin_centres[k], *run.measure));
+        const std::string share = format_percent(o.bin_shares[k], 2) + " of the trials";
+        const auto value = [&](double v) { return format_measure_value(v, *run.measure); };
+        svg.rect(
+            left, top, std::max(right - left - 1.0, 1.0), plot_bottom - top, "fill=\"#4a7ab5\"",
+            bins.bin_width > 0.0 ? "from " + value(o.bin_centres[k] - bins.bin_width / 2) + " to " +
+                                       value(o.bin_centres[k] + bins.bin_width / 2) + ": " + share
+                                 : "all at " + value(o.bin_centres[k]) + ": " + share);
     }
 }
 
 struct marker {
-    const char* label;
+    std::string label;  // above the plot
     std::optional<double> value;
     const char* colour;
     const char* dashes;  // stroke-dasharray, or empty for a solid line
+    std::string legend;  // what the legend calls it
+    bool clamped;        // drawn at the plot's edge when outside it, else not drawn
 };
 
 // Label rows above the plot: each label takes the lowest row where it does
@@ -116,30 +121,58 @@ private:
     std::vector<std::vector<std::pair<double, double>>> taken_;
 };
 
-void draw_markers(svg_writer& svg, const scenario_run& run, const axis& x)
+// Draws the lines that fall on the chart and returns their legend names.
+std::vector<std::string> draw_markers(svg_writer& svg, const scenario_run& run, const axis& x)
 {
     const run_summary& s = run.summary;
-    const std::array<marker, 4> markers{{
-        {"P5", s.percentiles[0], "#c0392b", "6 4"},
-        {"P95", s.percentiles[6], "#c0392b", "6 4"},
-        {"P50", s.percentiles[3], "#1e8449", "2 3"},
-        {"mean", s.mean, "#111111", ""},
+    const bool rate = run.measure->is_rate();
+    const std::string threshold_name =
+        rate ? "the discount rate (" + format_measure_value(s.threshold, *run.measure) + ")"
+             : "the line at 0";
+    const auto labelled = [&](const char* name, const std::optional<double>& v) {
+        return std::string(name) + " " + format_measure_value(v, *run.measure);
+    };
+    const std::array<marker, 5> markers{{
+        {rate ? labelled("discount rate", s.threshold) : "0", s.threshold, "#7f8c8d", "",
+         threshold_name, false},
+        {labelled("P5", s.percentiles[0]), s.percentiles[0], "#c0392b", "6 4", "P5", true},
+        {labelled("P95", s.percentiles[6]), s.percentiles[6], "#c0392b", "6 4", "P95", true},
+        {labelled("P50", s.percentiles[3]), s.percentiles[3], "#1e8449", "2 3", "median (P50)",
+         true},
+        {labelled("mean", s.mean), s.mean, "#111111", "", "mean", true},
     }};
     label_rows rows;
+    std::vector<std::string> drawn;
     for (const marker& m : markers) {
         if (!m.value || !std::isfinite(*m.value)) continue;
+        if (!m.clamped && !(*m.value >= x.low && *m.value <= x.high)) continue;
         const double px =
             std::clamp(x.position(*m.value, plot_left, plot_right), plot_left, plot_right);
         const std::string colour = std::string("\"") + m.colour + "\"";
         svg.line(px, plot_top, px, plot_bottom,
                  "stroke=" + colour + " stroke-width=\"2\"" +
                      (*m.dashes ? std::string(" stroke-dasharray=\"") + m.dashes + "\"" : ""));
-        const std::string label =
-            std::string(m.label) + " " + format_measure_value(m.value, *run.measure);
-        const int row = rows.place(px, label.size());
-        svg.text(px, plot_top - 8 - 16.0 * row, label,
+        const int row = rows.place(px, m.label.size());
+        svg.text(px, plot_top - 8 - 16.0 * row, m.label,
                  "text-anchor=\"middle\" font-size=\"12\" fill=" + colour);
+        drawn.push_back(m.legend);
     }
+    return drawn;
+}
+
+// "Bars: the 24 bins of the results; lines: mean, P5 and P95." naming only
+// what the chart shows.
+std::string legend(bool bars, const std::vector<std::string>& lines)
+{
+    std::string text =
+        bars ? "Bars: the " + std::to_string(PROPSIM_BIN_COUNT) + " bins of the results" : "";
+    if (!lines.empty()) {
+        std::string list;
+        for (std::size_t k = 0; k < lines.size(); ++k)
+            list += (k == 0 ? "" : k + 1 == lines.size() ? " and " : ", ") + lines[k];
+        text += (text.empty() ? "Lines: " : "; lines: ") + list;
+    }
+    return text.empty() ? text : text + ".";
 }
 
 std::string caption(const scenario_run& run)
@@ -176,6 +209,8 @@ std::string histogram_svg(const scenario_run& run)
                  " trials, seed " + std::to_string(run.seed),
              "fill=\"#444\"");
 
+    bool bars = false;
+    std::vector<std::string> lines;
     if (run.summary.trials_with_result == 0) {
         svg.text(width / 2, (plot_top + plot_bottom) / 2,
                  "No trial had a result: nothing to chart.",
@@ -188,12 +223,12 @@ std::string histogram_svg(const scenario_run& run)
         draw_y_axis(svg, y);
         draw_bars(svg, run, bins, y);
         draw_x_axis(svg, run, bins.x);
-        draw_markers(svg, run, bins.x);
+        lines = draw_markers(svg, run, bins.x);
+        bars = true;
     }
     svg.text(plot_left, height - 40, caption(run), "fill=\"#222\"");
-    svg.text(plot_left, height - 20,
-             "Bars: the 24 bins of the results; lines: mean, median (P50), P5 and P95.",
-             "fill=\"#666\" font-size=\"12\"");
+    if (const std::string text = legend(bars, lines); !text.empty())
+        svg.text(plot_left, height - 20, text, "fill=\"#666\" font-size=\"12\"");
     return svg.finish();
 }
 

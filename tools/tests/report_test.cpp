@@ -7,6 +7,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "cdf_chart.h"
 #include "closest_name.h"
 #include "csv_report.h"
 #include "file_io.h"
@@ -221,6 +222,85 @@ TEST_F(Reports, SvgChartHasBarsMarkersAxesAndTheFailureShare)
     EXPECT_NE(failed.find("No trial had a result"), std::string::npos);
     EXPECT_NE(failed.find("Failure share 100.00% (10,000 of 10,000"), std::string::npos);
     EXPECT_EQ(occurrences(failed, "<title>"), 0u);
+}
+
+TEST_F(Reports, SummarySaysWhatTheMeanCoversWhenTrialsFail)
+{
+    const std::vector<scenario_run> fine{make_run(*find_measure("irr_after_tax"))};
+    EXPECT_EQ(summary_report(fine, false).find("Trials without a result"), std::string::npos);
+    const std::vector<scenario_run> failing{make_run(*find_measure("npv_after_tax")), failed_run()};
+    const std::string text = summary_report(failing, false);
+    const std::string line =
+        "\n  Trials without a result: the mean covers the trials with one; they sort to the "
+        "bottom of the percentiles (n/a where a percentile falls on one).\n";
+    EXPECT_EQ(occurrences(text, line), 1u) << text;
+}
+
+TEST_F(Reports, OverviewGivesEachFilesDifferenceToTheFirst)
+{
+    scenario_run first = make_run(*find_measure("irr_after_tax"));
+    scenario_run other = make_run(*find_measure("irr_after_tax"), 1);
+    other.file = "other.json";
+    other.summary.mean = *first.summary.mean + 0.0125;
+    other.summary.percentiles[0] = *first.summary.percentiles[0] - 0.005;
+    other.summary.percentiles[3] = std::nullopt;
+    scenario_run unmatched = make_run(*find_measure("npv_after_tax"), 1);
+    const std::vector<scenario_run> runs{first, other, unmatched};
+    const std::string text = summary_report(runs, false);
+    const std::size_t at = text.find("\ndifference to office.json\n");
+    ASSERT_NE(at, std::string::npos) << text;
+    EXPECT_TRUE(std::regex_search(
+        text.substr(at),
+        std::regex("\n  other\\.json +irr_after_tax +\\+1\\.25% +-0\\.50% +n/a +0\\.00%\n")))
+        << text.substr(at);
+    // A measure the first file did not run has no row.
+    EXPECT_EQ(text.substr(at).find("npv_after_tax"), std::string::npos);
+}
+
+TEST_F(Reports, HistogramTooltipsGiveEdgesAndShareAndTheLegendOnlyWhatIsDrawn)
+{
+    const scenario_run run = make_run(*find_measure("irr_after_tax"));
+    const std::string svg = histogram_svg(run);
+    EXPECT_TRUE(std::regex_search(
+        svg, std::regex("<title>from -?[0-9.]+% to -?[0-9.]+%: [0-9.]+% of the trials</title>")));
+    EXPECT_NE(svg.find(">discount rate 9.00%</text>"), std::string::npos);
+    EXPECT_NE(svg.find("lines: the discount rate (9.00%), P5, P95, median (P50) and mean."),
+              std::string::npos);
+
+    // An amount's line is at 0; percentiles that fall on failed trials are
+    // neither drawn nor named.
+    scenario_run npv = make_run(*find_measure("npv_after_tax"));
+    std::fill_n(npv.result.outputs.trial_results.begin(), 600, PROPSIM_NO_SOLUTION);
+    npv.summary.percentiles[0] = std::nullopt;
+    const std::string partial = histogram_svg(npv);
+    EXPECT_NE(partial.find(">0</text>"), std::string::npos);
+    EXPECT_EQ(partial.find(">P5 "), std::string::npos);
+    EXPECT_NE(partial.find("lines: the line at 0, P95, median (P50) and mean."), std::string::npos);
+
+    const std::string failed = histogram_svg(failed_run());
+    EXPECT_EQ(failed.find("Bars:"), std::string::npos);
+    EXPECT_EQ(failed.find("lines:"), std::string::npos);
+}
+
+TEST_F(Reports, CdfChartHasACurvePerRunInAPanelPerUnit)
+{
+    const std::vector<scenario_run> runs{make_run(*find_measure("irr_after_tax")),
+                                         make_run(*find_measure("npv_after_tax")),
+                                         make_run(*find_measure("irr_before_tax"), 1)};
+    const std::string svg = cdf_svg(runs);
+    EXPECT_EQ(occurrences(svg, "<polyline "), 3u);
+    EXPECT_NE(svg.find(">NPV after tax (USD)</text>"), std::string::npos);
+    EXPECT_NE(svg.find(">IRR after tax, IRR before tax (% per year)</text>"), std::string::npos);
+    EXPECT_NE(svg.find(">office, irr_before_tax</text>"), std::string::npos);
+    EXPECT_NE(svg.find(">discount rate 9.00%</text>"), std::string::npos);
+    EXPECT_NE(svg.find(">0</text>"), std::string::npos);
+    // Each curve rises from the lowest result (the bottom of the first panel,
+    // at 390) to all of the trials (its top, at 90).
+    const std::size_t curve = svg.find("<polyline points=\"") + 18;
+    const std::string points = svg.substr(curve, svg.find('"', curve) - curve);
+    EXPECT_EQ(points.substr(0, points.find(' ')), "90.0,390.0");
+    EXPECT_EQ(points.substr(points.rfind(',')), ",90.0");
+    EXPECT_EQ(svg.substr(svg.size() - 7), "</svg>\n");
 }
 
 }  // namespace
