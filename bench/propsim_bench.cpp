@@ -10,6 +10,8 @@
 //   seeded_no_trace/<measure>/<years>   propsim_simulate with the trace off;
 //   baseline_*                          the same through the implementation of commit
 //                                       PROPSIM_BASELINE_COMMIT, loaded beside this one;
+//   before_seeded_no_trace/...          the seeded runs through the tree of commit
+//                                       PROPSIM_BEFORE_COMMIT, before the latest speed work;
 //   BM_lookup_found / BM_lookup_absent  census_lookup, when zipstats is built.
 // The summary at the end gives each tester2 time as a multiple of the floor,
 // the threads' total rate against one thread's, and the seeded runs as a
@@ -80,9 +82,9 @@ struct library {
 
 library current_library() { return {&tester2, &propsim_simulate}; }
 
-library baseline_library()
+// An earlier implementation built from the repository's history, or none.
+library history_library(const char* path)
 {
-    const char* path = PROPSIM_BASELINE_LIBRARY;
     if (path[0] == '\0') return {};
     void* handle = dlopen(path, RTLD_NOW | RTLD_LOCAL);
     if (handle == nullptr) return {};
@@ -431,6 +433,27 @@ void print_summary(std::ostream& out, const summary_reporter& r, bool have_basel
 #else
     out << "  census_lookup: zipstats not built with this project; not measured\n";
 #endif
+    // The seeded runs against the tree before the latest speed work.
+    const bool avx512 = __builtin_cpu_supports("avx512f");
+    bool before_printed = false;
+    for (const auto& [m, years] : COMPARED) {
+        const std::string name = case_name("seeded_no_trace", m, years);
+        const double now = r.seconds(name);
+        const double before = r.seconds("before_" + name);
+        if (now < 0 || before <= 0) continue;
+        if (!before_printed) {
+            out << "  against the tree before the latest speed work (commit " PROPSIM_BEFORE_COMMIT
+                   "),\n  this processor "
+                << (avx512 ? "with AVX-512" : "without AVX-512") << ":\n";
+            before_printed = true;
+        }
+        std::snprintf(line, sizeof line,
+                      "    seeded_no_trace %-15s %2d years: %8.3f ms against %8.3f ms = %5.3f"
+                      "  (target <= %s)\n",
+                      measure_name(m), years, now * 1e3, before * 1e3, now / before,
+                      avx512 ? "0.6" : "0.8");
+        out << line;
+    }
     if (!have_baseline) {
         out << "  baseline: commit " PROPSIM_BASELINE_COMMIT
                " was not available to this build; no comparison\n";
@@ -481,7 +504,8 @@ int main(int argc, char** argv)
     benchmark::Initialize(&arg_count, args.data());
 
     const library current = current_library();
-    const library baseline = baseline_library();
+    const library baseline = history_library(PROPSIM_BASELINE_LIBRARY);
+    const library before = history_library(PROPSIM_BEFORE_LIBRARY);
     const bool have_baseline = baseline.simulate != nullptr && baseline.tester2 != nullptr;
     if (!have_baseline)
         report << "propsim_bench: no baseline library (commit " PROPSIM_BASELINE_COMMIT
@@ -518,6 +542,13 @@ int main(int argc, char** argv)
             timed(benchmark::RegisterBenchmark(seeded.c_str(), run_seeded, baseline, m, years));
             timed(benchmark::RegisterBenchmark(whole.c_str(), run_tester2, baseline, m, years,
                                                destination::dev_null));
+        }
+    }
+
+    if (before.simulate != nullptr) {
+        for (const auto& [m, years] : COMPARED) {
+            const std::string seeded = "before_" + case_name("seeded_no_trace", m, years);
+            timed(benchmark::RegisterBenchmark(seeded.c_str(), run_seeded, before, m, years));
         }
     }
 
