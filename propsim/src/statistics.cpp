@@ -121,11 +121,91 @@ void radix_sort(double* keys, int n, int shift)
     }
 }
 
+// Before the keys are sorted, the results are spread by value over
+// VALUE_BUCKETS buckets of equal width between the smallest and the largest
+// finite result other than NO_SOLUTION (which would stretch the span of the
+// rate measures a hundred million times): trial results lie close together,
+// so each bucket mostly holds a few, and then only the keys within each
+// bucket are sorted. Every
+// step of a bucket's formula is a rounded operation that never reverses an
+// order, so a larger result never lands in a lower bucket; -0.0 and +0.0
+// share one, NaNs have one of their own after every other. Without a finite,
+// nonzero span (all the same, or more than the doubles hold) everything is
+// in one bucket.
+inline constexpr int VALUE_BUCKETS = 4096;
+
+struct value_buckets {
+    double lowest;
+    double highest;
+    double scale;  // buckets per unit of value; 0 without a usable span
+
+    int operator()(double x) const
+    {
+        if (x != x) return VALUE_BUCKETS;  // NaN
+        if (!(x > lowest)) return 0;
+        if (!(x < highest)) return VALUE_BUCKETS - 1;
+        const double b = (x - lowest) * scale;
+        return b < VALUE_BUCKETS - 1 ? static_cast<int>(b) : VALUE_BUCKETS - 1;
+    }
+};
+
+value_buckets buckets_of(const double* results, int n)
+{
+    double lowest = __builtin_inf();
+    double highest = -__builtin_inf();
+    for (int i = 0; i < n; ++i) {
+        const double x = results[i];
+        if (x - x != 0.0 || x == NO_SOLUTION) continue;  // NaN or infinite
+        lowest = x < lowest ? x : lowest;
+        highest = x > highest ? x : highest;
+    }
+    const double span = highest - lowest;
+    const double scale = span > 0.0 && span - span == 0.0 ? VALUE_BUCKETS / span : 0.0;
+    return {lowest, highest, scale};
+}
+
+// Moves every result into its bucket, in place. Each sweep visits every
+// place of every bucket not yet settled and swaps the result there into the
+// next place of its own bucket, which settles it; the visits of a sweep do not
+// wait on each other (unlike following one chain of displaced results), and
+// sweeps repeat until every bucket is settled.
+void spread_by_value(double* results, const value_buckets& bucket,
+                     std::uint16_t (&first)[VALUE_BUCKETS + 2])
+{
+    std::uint16_t next[VALUE_BUCKETS + 1];
+    for (int d = 0; d <= VALUE_BUCKETS; ++d) next[d] = first[d];
+    for (bool unsettled = true; unsettled;) {
+        unsettled = false;
+        for (int d = 0; d <= VALUE_BUCKETS; ++d) {
+            const int end = first[d + 1];
+            for (int place = next[d]; place < end; ++place) {
+                const double x = results[place];
+                const int target = next[bucket(x)]++;
+                results[place] = results[target];
+                results[target] = x;
+            }
+            unsettled = unsettled || next[d] < end;
+        }
+    }
+}
+
 // Ascending in the order of sorts_before, in place.
 void sort_results(double* results, int n)
 {
+    const value_buckets bucket = buckets_of(results, n);
+    std::uint16_t first[VALUE_BUCKETS + 2] = {};  // where each bucket begins, then n
+    for (int i = 0; i < n; ++i) ++first[bucket(results[i]) + 1];
+    for (int d = 0; d <= VALUE_BUCKETS; ++d) first[d + 1] += first[d];
+    spread_by_value(results, bucket, first);
     for (int i = 0; i < n; ++i) put_key(results, i, sort_key(results[i]));
-    radix_sort(results, n, 56);
+    for (int d = 0; d <= VALUE_BUCKETS; ++d) {
+        const int count = first[d + 1] - first[d];
+        if (count > SMALL_RUN) {
+            radix_sort(results + first[d], count, 56);
+        } else if (count > 1) {
+            insertion_sort(results + first[d], count);
+        }
+    }
     for (int i = 0; i < n; ++i) results[i] = from_sort_key(key_at(results, i));
 }
 
