@@ -27,12 +27,12 @@ struct trial_shocks {
 // generator by exactly four steps.
 trial_shocks draw_shocks(generator_state& generator, const volatilities& scales);
 
-// The trace lines of the trials of one call. A trial's index and quantile lines depend on nothing but the
-// index of its fourth draw, so they are built once per process, for every
-// index, and copied; its price line is built for each trial. The lines of
-// TRIALS_PER_BLOCK trials go to the sink together. Each trial's lines have
-// room of their own, so that building one trial's never waits on the length
-// of the trial's before.
+// The trace lines of the trials of one call. A trial's index and quantile
+// lines depend on nothing but the index of its fourth draw, so they are built
+// once per process, for every index, and copied; its price line is built for
+// each trial. The lines of TRIALS_PER_BLOCK trials go to the sink together.
+// Each trial's lines have room of their own, so that building one trial's
+// never waits on the length of the trial's before.
 class trial_trace {
 public:
     static constexpr int TRIALS_PER_BLOCK = 16;

@@ -257,11 +257,8 @@ void summarise_results(const outcome_buffers& out)
 
     *out.mean_result =
         failures == TRIAL_COUNT ? NO_SOLUTION : canonical_nan(sum / (TRIAL_COUNT - failures));
-    for (int k = 0; k < PERCENTILE_COUNT; ++k) {
-        // The position is below TRIAL_COUNT, which an int holds.
-        // NOLINTNEXTLINE(bugprone-implicit-widening-of-multiplication-result)
+    for (int k = 0; k < PERCENTILE_COUNT; ++k)
         out.percentiles[k] = results[PERCENTILE_SPACING * (k + 1)];
-    }
     *out.failure_flag = failures >= FAILURE_LIMIT ? 1 : 0;
 }
 

@@ -147,7 +147,7 @@ std::size_t write_six_digits(char* out, bool negative, six_digits n)
     out += significant > whole ? significant + 1 : whole;
     // The exponent, stored in any case and kept in the exponent form only.
     const auto e = static_cast<std::uint32_t>(n.exponent < 0 ? -n.exponent : n.exponent);
-    const packed_chars sign = n.exponent < 0 ? '-' : '+';
+    const packed_chars sign = n.exponent < 0 ? packed_chars{'-'} : packed_chars{'+'};
     store<4>(out, 'e' | sign << 8 | two_digits(e % 100) << 16);
     out += exponent_form ? 4 : 0;
     return static_cast<std::size_t>(out - start);
