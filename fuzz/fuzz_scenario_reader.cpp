@@ -1,7 +1,8 @@
 // Fuzzes the scenario-file reader of the propsim program with any bytes as
 // the file's text: it never throws, and gives either a scenario within the
 // reader's rules or an error with a message and, for malformed JSON, a
-// position inside the text. Reading the same text twice gives the same.
+// position inside the text. Reading the same text twice gives the same, and
+// the plausibility check of a scenario read names a field in every warning.
 #include <bit>
 #include <cstdint>
 #include <cstring>
@@ -9,6 +10,7 @@
 #include <variant>
 
 #include "line_count.h"
+#include "plausibility.h"
 #include "require.h"
 #include "scenario_field_tables.h"
 #include "scenario_file.h"
@@ -64,5 +66,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             "a scenario with a holding period outside 1 to 30");
     require(same_scenario(scenario, std::get<scenario_input>(again)),
             "the same text gave another scenario");
+    for (const plausibility_warning& w : plausibility_warnings(scenario, text))
+        require(!w.field.empty() && !w.message.empty(), "a warning without a field or message");
     return 0;
 }
