@@ -163,13 +163,35 @@ _rule = st.one_of(
 )
 
 
+_loan = st.fixed_dictionaries(
+    # A rate so small that 1 plus the rate of one period is 1 has no schedule
+    # (0 is its own case): such rates are left out.
+    {"amount": st.floats(1e4, 5e6), "rate": st.one_of(st.just(0.0), st.floats(1e-6, 0.15)),
+     "years": st.integers(1, 40)},
+    optional={"payments_per_year": st.sampled_from([1, 2, 4, 12])})
+_depreciation = st.fixed_dictionaries({"basis": st.floats(0, 5e6),
+                                       "years": st.floats(0.5, 40).map(lambda y: round(y * 2) / 2)})
+
+
 @st.composite
 def _scenarios(draw):
+    """The apartments with every series a random rule, and perhaps a loan and
+    depreciation that some series refer to (loan_amount then follows)."""
     base = json.loads(APARTMENTS.read_text())
     for name in propsim.simulation.SERIES_FIELDS:
         base[name] = draw(_rule)
     base["purchase_price"] = draw(_number)
     base["holding_years"] = draw(st.integers(1, 30))
+    if draw(st.booleans()):
+        base["loan"] = draw(_loan)
+        del base["loan_amount"]
+        base["interest_deduction"] = {"loan": "interest"}
+        base["debt_balance"] = {"loan": "balance"}
+        base["cash_expense"] = {"sum": [draw(_rule), {"loan": draw(st.sampled_from(["payment", "principal"]))}]}
+    if draw(st.booleans()):
+        base["depreciation"] = draw(_depreciation)
+        base["depreciation_deduction"] = {"depreciation": "amount"}
+        base["basis_reduction_a"] = {"depreciation": "total"}
     return base
 
 
@@ -178,7 +200,13 @@ class RoundTrip(unittest.TestCase):
               suppress_health_check=[HealthCheck.large_base_example, HealthCheck.too_slow])
     @given(_scenarios())
     def test_expand_reads_back_to_the_same_scenario(self, scenario):
+        with warnings.catch_warnings():
+            warnings.simplefilter("ignore", propsim.PlausibilityWarning)  # random figures are implausible
+            self.check_round_trip(scenario)
+
+    def check_round_trip(self, scenario):
         expanded = propsim.expand(scenario)
+        self.assertTrue(all(len(expanded[name]) == propsim.YEAR_COUNT for name in propsim.simulation.SERIES_FIELDS))
         self.assertEqual(propsim.load_scenario(json.dumps(expanded)), propsim.load_scenario(scenario))
         self.assertEqual(propsim.expand(expanded), expanded)
 
