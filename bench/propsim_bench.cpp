@@ -240,38 +240,50 @@ void run_tester2(benchmark::State& state, library lib, int measure, int years, d
 
 constexpr int PARALLEL_THREADS = 8;
 
-std::string parallel_name(int measure, int years, int threads)
+std::string parallel_name(int measure, int years)
 {
-    return case_name("parallel", measure, years) + "/" + std::to_string(threads) + "_threads";
+    return case_name("parallel", measure, years) + "/" + std::to_string(PARALLEL_THREADS) +
+           "_threads";
 }
 
-// `threads` threads, started together, each making CALLS_PER_THREAD tester2
-// calls on its own buffers; the counter calls_per_s is the total rate.
+// Seconds for `threads` threads, started together, to make CALLS_PER_THREAD
+// tester2 calls each, every thread on its own buffers.
 constexpr int CALLS_PER_THREAD = 4;
 
-void run_parallel(benchmark::State& state, int measure, int years, int threads)
+double seconds_for_calls(const propsim_scenario& s, std::vector<outputs>& o, int threads)
+{
+    std::latch start(threads + 1);
+    std::vector<std::thread> workers;
+    for (int t = 0; t < threads; ++t)
+        workers.emplace_back([&, t] {
+            const propsim_outputs out = o[static_cast<std::size_t>(t)].buffers();
+            start.arrive_and_wait();
+            for (int c = 0; c < CALLS_PER_THREAD; ++c) propsim_test::call_tester2(&tester2, s, out);
+        });
+    const auto begin = std::chrono::steady_clock::now();
+    start.arrive_and_wait();
+    for (auto& w : workers) w.join();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+}
+
+// Each iteration one thread's calls, then PARALLEL_THREADS threads' at once:
+// the counters are the total calls per second of each, and x_one_thread the
+// threads' rate against the one thread's, the two measured side by side.
+void run_parallel(benchmark::State& state, int measure, int years)
 {
     const example_scenario e = scenario_for(measure, years);
     const propsim_scenario s = e.inputs();
-    std::vector<outputs> o(static_cast<std::size_t>(threads));
-    double seconds = 0.0;
+    std::vector<outputs> o(PARALLEL_THREADS);
+    double alone = 0.0;
+    double together = 0.0;
     for (auto _ : state) {
-        std::latch start(threads + 1);
-        std::vector<std::thread> workers;
-        for (int t = 0; t < threads; ++t)
-            workers.emplace_back([&, t] {
-                const propsim_outputs out = o[static_cast<std::size_t>(t)].buffers();
-                start.arrive_and_wait();
-                for (int c = 0; c < CALLS_PER_THREAD; ++c)
-                    propsim_test::call_tester2(&tester2, s, out);
-            });
-        const auto begin = std::chrono::steady_clock::now();
-        start.arrive_and_wait();
-        for (auto& w : workers) w.join();
-        seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+        alone += seconds_for_calls(s, o, 1);
+        together += seconds_for_calls(s, o, PARALLEL_THREADS);
     }
-    state.counters["calls_per_s"] =
-        static_cast<double>(state.iterations()) * threads * CALLS_PER_THREAD / seconds;
+    const auto calls = static_cast<double>(state.iterations() * CALLS_PER_THREAD);
+    state.counters["one_thread_calls_per_s"] = calls / alone;
+    state.counters["threads_calls_per_s"] = calls * PARALLEL_THREADS / together;
+    state.counters["x_one_thread"] = (calls * PARALLEL_THREADS / together) / (calls / alone);
 }
 
 void run_seeded(benchmark::State& state, library lib, int measure, int years)
@@ -402,12 +414,13 @@ void print_summary(std::ostream& out, const summary_reporter& r, bool have_basel
         << " threads calling tester2 at once (/dev/null), total calls per second against one "
            "thread's:\n";
     for (const auto& [m, years] : COMPARED) {
-        const double one = r.counter(parallel_name(m, years, 1), "calls_per_s");
-        const double many = r.counter(parallel_name(m, years, PARALLEL_THREADS), "calls_per_s");
+        const std::string name = parallel_name(m, years);
+        const double one = r.counter(name, "one_thread_calls_per_s");
+        const double many = r.counter(name, "threads_calls_per_s");
         if (one <= 0 || many <= 0) continue;
         std::snprintf(line, sizeof line,
                       "    %-15s %2d years: %7.1f against %7.1f calls/s = %5.2f  (target >= 1.0)\n",
-                      measure_name(m), years, many, one, many / one);
+                      measure_name(m), years, many, one, r.counter(name, "x_one_thread"));
         out << line;
     }
     out << "  seeded, trace off:\n";
@@ -524,10 +537,8 @@ int main(int argc, char** argv)
     for (const auto& [m, years] : COMPARED) {
         timed(benchmark::RegisterBenchmark(case_name("tester2_file", m, years).c_str(), run_tester2,
                                            current, m, years, destination::file));
-        for (const int threads : {1, PARALLEL_THREADS}) {
-            timed(benchmark::RegisterBenchmark(parallel_name(m, years, threads).c_str(),
-                                               run_parallel, m, years, threads));
-        }
+        timed(
+            benchmark::RegisterBenchmark(parallel_name(m, years).c_str(), run_parallel, m, years));
     }
     for (const int m : MEASURES) {
         for (const int years : HOLDING_PERIODS) {
