@@ -250,7 +250,8 @@ std::string parallel_name(int measure, int years)
 // tester2 calls each, every thread on its own buffers.
 constexpr int CALLS_PER_THREAD = 4;
 
-double seconds_for_calls(const propsim_scenario& s, std::vector<outputs>& o, int threads)
+double seconds_for_calls(library lib, const propsim_scenario& s, std::vector<outputs>& o,
+                         int threads)
 {
     std::latch start(threads + 1);
     std::vector<std::thread> workers;
@@ -258,7 +259,8 @@ double seconds_for_calls(const propsim_scenario& s, std::vector<outputs>& o, int
         workers.emplace_back([&, t] {
             const propsim_outputs out = o[static_cast<std::size_t>(t)].buffers();
             start.arrive_and_wait();
-            for (int c = 0; c < CALLS_PER_THREAD; ++c) propsim_test::call_tester2(&tester2, s, out);
+            for (int c = 0; c < CALLS_PER_THREAD; ++c)
+                propsim_test::call_tester2(lib.tester2, s, out);
         });
     const auto begin = std::chrono::steady_clock::now();
     start.arrive_and_wait();
@@ -269,7 +271,7 @@ double seconds_for_calls(const propsim_scenario& s, std::vector<outputs>& o, int
 // Each iteration one thread's calls, then PARALLEL_THREADS threads' at once:
 // the counters are the total calls per second of each, and x_one_thread the
 // threads' rate against the one thread's, the two measured side by side.
-void run_parallel(benchmark::State& state, int measure, int years)
+void run_parallel(benchmark::State& state, library lib, int measure, int years)
 {
     const example_scenario e = scenario_for(measure, years);
     const propsim_scenario s = e.inputs();
@@ -277,8 +279,8 @@ void run_parallel(benchmark::State& state, int measure, int years)
     double alone = 0.0;
     double together = 0.0;
     for (auto _ : state) {
-        alone += seconds_for_calls(s, o, 1);
-        together += seconds_for_calls(s, o, PARALLEL_THREADS);
+        alone += seconds_for_calls(lib, s, o, 1);
+        together += seconds_for_calls(lib, s, o, PARALLEL_THREADS);
     }
     const auto calls = static_cast<double>(state.iterations() * CALLS_PER_THREAD);
     state.counters["one_thread_calls_per_s"] = calls / alone;
@@ -423,6 +425,23 @@ void print_summary(std::ostream& out, const summary_reporter& r, bool have_basel
                       measure_name(m), years, many, one, r.counter(name, "x_one_thread"));
         out << line;
     }
+    bool trace_before_printed = false;
+    for (const auto& [m, years] : COMPARED) {
+        const double dev_null = r.paired_ratio("before_" + case_name("tester2", m, years));
+        const double file = r.paired_ratio("before_" + case_name("tester2_file", m, years));
+        const double threads = r.counter("before_" + parallel_name(m, years), "x_one_thread");
+        if (dev_null < 0) continue;
+        if (!trace_before_printed) {
+            out << "  the same through the tree before (commit " PROPSIM_BEFORE_COMMIT
+                   "), paired ratios:\n";
+            trace_before_printed = true;
+        }
+        std::snprintf(line, sizeof line,
+                      "    %-15s %2d years: /dev/null %5.2f, a regular file %5.2f, %d threads "
+                      "%5.2f\n",
+                      measure_name(m), years, dev_null, file, PARALLEL_THREADS, threads);
+        out << line;
+    }
     out << "  seeded, trace off:\n";
     for (const int m : MEASURES) {
         for (const int years : HOLDING_PERIODS) {
@@ -537,8 +556,8 @@ int main(int argc, char** argv)
     for (const auto& [m, years] : COMPARED) {
         timed(benchmark::RegisterBenchmark(case_name("tester2_file", m, years).c_str(), run_tester2,
                                            current, m, years, destination::file));
-        timed(
-            benchmark::RegisterBenchmark(parallel_name(m, years).c_str(), run_parallel, m, years));
+        timed(benchmark::RegisterBenchmark(parallel_name(m, years).c_str(), run_parallel, current,
+                                           m, years));
     }
     for (const int m : MEASURES) {
         for (const int years : HOLDING_PERIODS) {
@@ -560,6 +579,15 @@ int main(int argc, char** argv)
         for (const auto& [m, years] : COMPARED) {
             const std::string seeded = "before_" + case_name("seeded_no_trace", m, years);
             timed(benchmark::RegisterBenchmark(seeded.c_str(), run_seeded, before, m, years));
+            // The trace as it was written before: the same cases, same floor.
+            const std::string whole = "before_" + case_name("tester2", m, years);
+            const std::string file = "before_" + case_name("tester2_file", m, years);
+            const std::string parallel = "before_" + parallel_name(m, years);
+            timed(benchmark::RegisterBenchmark(whole.c_str(), run_tester2, before, m, years,
+                                               destination::dev_null));
+            timed(benchmark::RegisterBenchmark(file.c_str(), run_tester2, before, m, years,
+                                               destination::file));
+            timed(benchmark::RegisterBenchmark(parallel.c_str(), run_parallel, before, m, years));
         }
     }
 
