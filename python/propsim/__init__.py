@@ -30,7 +30,8 @@ from .proforma import ProForma, proforma
 from .scenario import PlausibilityWarning, Scenario, expand, load_scenario
 from .sensitivity import Sensitivity, sensitivity
 from .simulation import (MEASURES, NO_SOLUTION, PERCENTILE_COUNT, SUMMARY_COLUMNS, SUMMARY_PERCENTILES,
-                         TRIAL_COUNT, YEAR_COUNT, Result, SimulationResult, simulate, version)
+                         TRIAL_COUNT, YEAR_COUNT, Result, simulate, version)
+from .simulation import SimulationResult  # noqa: F401  (Result's name in earlier versions)
 from .tables import to_dataframe
 from .zipstats import NOT_AVAILABLE, OUTPUT_NAMES, lookup
 

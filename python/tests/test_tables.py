@@ -2,7 +2,6 @@
 exist, and the same figures as the program's report."""
 
 import json
-import math
 import subprocess
 import sys
 import tempfile
