@@ -118,6 +118,29 @@ class PageTest(unittest.TestCase):
         self.assertEqual(message.text, "")
         self.assertIsNone(years.get_attribute("aria-invalid"))
 
+    def test_a_file_from_the_computer_with_a_loan_block_runs(self):
+        self.open_page()
+        # The file as an analyst keeps it, with comments, chosen in the file box.
+        with open(example_path("eight-units-loan")) as f:
+            text = "// kept by hand\n" + f.read()
+        folder = tempfile.mkdtemp(prefix="propsim-file-")
+        self.addCleanup(shutil.rmtree, folder, ignore_errors=True)
+        path = os.path.join(folder, "eight.json")
+        with open(path, "w") as f:
+            f.write(text)
+        self.driver.find_element(By.ID, "open-file").send_keys(path)
+        self.wait.until(lambda d: "eight.json" in d.find_element(By.ID, "scenario-file").text)
+        self.assertTrue(self.driver.find_element(By.ID, "field-loan").is_selected())
+        self.assertEqual(self.driver.find_element(By.ID, "field-loan-amount").get_attribute(
+            "value"), "900000")
+        self.assertEqual(Select(self.driver.find_element(By.ID, "field-cash_expense"))
+                         .first_selected_option.get_attribute("value"), "json")
+        self.set_seed("5")
+        self.run_and_wait()
+        mean = self.driver.find_element(By.CSS_SELECTOR, "#summary-table td.mean")
+        expected = program_json(example_path("eight-units-loan"), "--seed", "5")["runs"][0]
+        self.assertEqual(float(mean.get_attribute("data-value")), expected["mean"])
+
     def test_keyboard_and_labels(self):
         self.open_page()
         self.load_office()
