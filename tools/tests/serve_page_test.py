@@ -26,6 +26,7 @@ def browser(profile):
                  "--disable-sync", "--disable-dev-shm-usage", f"--user-data-dir={profile}",
                  "--window-size=1280,800"):
         options.add_argument(flag)
+    options.set_capability("goog:loggingPrefs", {"browser": "ALL"})
     if os.geteuid() == 0:
         options.add_argument("--no-sandbox")
     service = Service(executable_path=shutil.which("chromedriver") or "/usr/bin/chromedriver")
@@ -54,6 +55,7 @@ class PageTest(unittest.TestCase):
         self.set_viewport(1280, 800)
 
     def open_page(self):
+        self.driver.get_log("browser")  # what earlier tests left
         self.driver.get(self.server.url)
         self.wait.until(lambda d: d.execute_script("return document.body.dataset.ready"))
 
@@ -97,6 +99,9 @@ class PageTest(unittest.TestCase):
         tornado = self.driver.find_element(By.CSS_SELECTOR, "#sensitivity svg")
         self.assertEqual(tornado.get_attribute("role"), "img")
         self.driver.save_screenshot(SCREENSHOT)
+        # Nothing the policy refused, no script error, no failed request.
+        self.assertEqual([e["message"] for e in self.driver.get_log("browser")
+                          if e["level"] == "SEVERE"], [])
         self.assertEqual(self.driver.execute_script(
             "return document.documentElement.scrollWidth <= window.innerWidth"), True)
 
