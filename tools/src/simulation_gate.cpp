@@ -27,6 +27,12 @@ std::optional<simulation_gate::pass> simulation_gate::enter(unsigned slots)
     return pass(this, slots);
 }
 
+unsigned simulation_gate::waiting()
+{
+    const std::lock_guard lock(lock_);
+    return static_cast<unsigned>(next_ticket_ - serving_);
+}
+
 void simulation_gate::leave(unsigned slots)
 {
     {

@@ -38,6 +38,9 @@ public:
     unsigned slot_count() const { return slots_; }
     unsigned queue_length() const { return queue_length_; }
 
+    // Requests waiting in the queue now.
+    unsigned waiting();
+
 private:
     void leave(unsigned slots);
 

@@ -13,3 +13,11 @@ if(DEBIAN_PYTHON)
   endforeach()
   set_tests_properties(tools_serve_page PROPERTIES LABELS "tools;server;browser")
 endif()
+
+# The server's own parts: the header checks, and the gate of simulations
+# (under the thread sanitizer too: the label matches -L concurrency, -L server
+# and -L tools).
+add_executable(serve_tests request_checks_test.cpp simulation_gate_test.cpp)
+target_link_libraries(serve_tests PRIVATE propsim_server GTest::gtest_main)
+gtest_discover_tests(serve_tests NO_PRETTY_VALUES PROPERTIES LABELS tools-server-concurrency
+                     DISCOVERY_TIMEOUT 60)
