@@ -1,6 +1,7 @@
 """The page of `propsim serve` in headless Chromium driven by Selenium: load
 the office example, run it, find the program's mean, break a field and see
 its message, use it by keyboard and on a narrow window. Saves a screenshot."""
+import json
 import os
 import shutil
 import tempfile
@@ -145,6 +146,32 @@ class PageTest(unittest.TestCase):
         mean = self.driver.find_element(By.CSS_SELECTOR, "#summary-table td.mean")
         expected = program_json(example_path("eight-units-loan"), "--seed", "5")["runs"][0]
         self.assertEqual(float(mean.get_attribute("data-value")), expected["mean"])
+
+    def test_the_scenario_saves_as_the_file_it_was_and_runs_alike(self):
+        folder = tempfile.mkdtemp(prefix="propsim-saved-")
+        self.addCleanup(shutil.rmtree, folder, ignore_errors=True)
+        self.driver.execute_cdp_cmd("Page.setDownloadBehavior",
+                                    {"behavior": "allow", "downloadPath": folder})
+        self.open_page()
+        self.load_office()
+        years = self.driver.find_element(By.ID, "field-holding_years")
+        years.clear()
+        years.send_keys("12", Keys.TAB)
+        self.driver.find_element(By.ID, "save-file").click()
+        saved = os.path.join(folder, "office-loan-reserve.json")
+        WebDriverWait(self.driver, 30).until(lambda d: os.path.exists(saved))
+        with open(saved) as f:
+            scenario = json.load(f)
+        self.assertEqual(scenario["holding_years"], 12)
+        self.assertEqual(scenario["gross_income"], {"start": 312000, "growth": 0.025})
+        # It is the example with the change, and runs as the program runs it.
+        edited = os.path.join(folder, "edited.json")
+        with open(example_path("office-loan-reserve")) as f:
+            text = f.read().replace('"holding_years": 10', '"holding_years": 12')
+        with open(edited, "w") as f:
+            f.write(text)
+        self.assertEqual(program_json(saved, "--seed", "9")["runs"][0]["inputs"],
+                         program_json(edited, "--seed", "9")["runs"][0]["inputs"])
 
     def test_keyboard_and_labels(self):
         self.open_page()
