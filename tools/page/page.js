@@ -205,8 +205,7 @@ function blockControl(field, box, describedBy) {
     setValue(field.name, toggle.checked ? (state.scenario[field.name] || {}) : undefined);
     draw();
   });
-  box.append(element("label", {class: "inline", for: toggle.id, text: `Give the ${field.name}`}),
-    toggle, members);
+  box.append(element("label", {class: "inline"}, toggle, `Give the ${field.name}`), members);
   draw();
 }
 
@@ -412,7 +411,7 @@ function saveFile() {
 function formatValue(value, isRate) {
   if (value === null || value === undefined) return "n/a";
   if (isRate) return `${(value * 100).toFixed(2)}%`;
-  return Math.round(value).toLocaleString("en-US");
+  return (Math.round(value) || 0).toLocaleString("en-US");  // no "-0"
 }
 
 function isRateMeasure(name) {

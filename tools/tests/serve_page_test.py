@@ -193,7 +193,7 @@ class PageTest(unittest.TestCase):
         self.assertEqual(self.driver.switch_to.active_element.get_attribute("id"), "run")
 
     def test_narrow_window_has_no_sideways_scroll(self):
-        self.set_viewport(400, 900)
+        self.set_viewport(360, 800)
         self.open_page()
         self.load_office()
         self.set_seed("42")
