@@ -59,8 +59,10 @@ loan_terms loan_value(const json& value, std::string_view path)
                             value["rate"].dump());
     const double periods = loan.years * loan.payments_per_year;
     if (!(loan.years > 0.0 && loan.years <= longest_term) || periods != std::round(periods))
-        throw content_error(at + "years: the term, above 0 and at most 1000, a whole number of " +
-                            std::to_string(loan.payments_per_year) + " payments a year; found " +
+        throw content_error(at +
+                            "years: the term in years, above 0 and at most 1000, that makes "
+                            "a whole number of payments at " +
+                            std::to_string(loan.payments_per_year) + " a year; found " +
                             value["years"].dump());
     return loan;
 }

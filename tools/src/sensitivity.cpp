@@ -1,6 +1,7 @@
 #include "sensitivity.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 
