@@ -469,57 +469,6 @@ function placeSvg(figure, svgText, label) {
   figure.hidden = false;
 }
 
-// The S-curve of a run from its 99 percentiles: the share of trials below
-// each value.
-function sCurveSvg(run) {
-  const ns = "http://www.w3.org/2000/svg";
-  const make = (tag, attrs) => {
-    const e = document.createElementNS(ns, tag);
-    for (const [k, v] of Object.entries(attrs)) e.setAttribute(k, v);
-    return e;
-  };
-  const points = run.all_percentiles.map((v, k) => [v, (k + 1) / 100]).filter(([v]) => v !== null);
-  const w = 860, h = 400, left = 90, right = 40, top = 30, bottom = 60;
-  const svg = make("svg", {viewBox: `0 0 ${w} ${h}`, "font-family": "sans-serif",
-    "font-size": 13, role: "img", "aria-label": `S-curve of ${run.measure}`});
-  svg.append(make("rect", {x: 0, y: 0, width: w, height: h, fill: "white"}));
-  if (points.length < 2) return svg;
-  const low = points[0][0], high = points[points.length - 1][0];
-  const span = high > low ? high - low : 1;
-  const x = (v) => left + (v - low) / span * (w - left - right);
-  const y = (s) => h - bottom - s * (h - top - bottom);
-  const rate = isRateMeasure(run.measure);
-  for (const s of [0, 0.25, 0.5, 0.75, 1]) {
-    svg.append(make("line", {x1: left, x2: w - right, y1: y(s), y2: y(s), stroke: "#ddd"}));
-    const t = make("text", {x: left - 8, y: y(s) + 4, "text-anchor": "end"});
-    t.textContent = `${s * 100}%`;
-    svg.append(t);
-  }
-  for (const v of [low, (low + high) / 2, high]) {
-    const t = make("text", {x: x(v), y: h - bottom + 20, "text-anchor": "middle"});
-    t.textContent = formatValue(v, rate);
-    svg.append(t);
-  }
-  if (run.threshold >= low && run.threshold <= high) {
-    svg.append(make("line", {x1: x(run.threshold), x2: x(run.threshold), y1: top,
-      y2: h - bottom, stroke: "#b00", "stroke-dasharray": "4 3"}));
-  }
-  const path = points.map(([v, s], i) => `${i ? "L" : "M"}${x(v).toFixed(1)},${y(s).toFixed(1)}`);
-  svg.append(make("path", {d: path.join(" "), fill: "none", stroke: "#1f5fa8",
-    "stroke-width": 2}));
-  const axis = make("text", {x: (left + w - right) / 2, y: h - 15, "text-anchor": "middle"});
-  axis.textContent = `${run.measure}: share of the trials at or below`;
-  svg.append(axis);
-  return svg;
-}
-
-function showSCurve(document) {
-  const figure = $("s-curve");
-  const caption = figure.querySelector("figcaption");
-  figure.replaceChildren(caption, ...document.runs.map(sCurveSvg));
-  figure.hidden = false;
-}
-
 // The holding period's years, the year of sale marked, as the program prints them.
 function showProforma(document) {
   const years = (document.years || []).filter((y) => y.year <= document.holding_years);
@@ -567,7 +516,8 @@ async function run(event) {
     showSummary(data);
     for (const w of data.warnings || []) showWarning(w);
     placeSvg($("histogram"), data.charts.histograms[0], `Histogram of ${data.runs[0].measure}`);
-    showSCurve(data);
+    placeSvg($("s-curve"), data.charts.cdf, "S-curve: the share of the trials at or below " +
+      "each result");
     $("results-status").textContent = `Ran ${state.file} with seed ${data.seed}.`;
     const usedMeasure = data.runs[0].measure;
     const decision = new URLSearchParams({measure: usedMeasure, seed: String(data.seed),

@@ -6,6 +6,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "cdf_chart.h"
 #include "embedded_files.h"
 #include "expand_command.h"
 #include "json_report.h"
@@ -184,7 +185,7 @@ api_reply run_reply(std::string_view body, const query_parameters& query, simula
         ordered_json document = ordered_json::parse(json_report(runs, seed));
         ordered_json histograms = ordered_json::array();
         for (const scenario_run& run : runs) histograms.push_back(histogram_svg(run));
-        document["charts"] = {{"histograms", histograms}};
+        document["charts"] = {{"histograms", histograms}, {"cdf", cdf_svg(runs)}};
         ordered_json warnings = ordered_json::array();
         for (const plausibility_warning& w : plausibility_warnings(scenario, body))
             warnings.push_back({{"field", w.field}, {"message", w.message}});

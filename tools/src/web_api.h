@@ -25,7 +25,8 @@ api_reply error_reply(int status, std::string_view message);
 
 // POST /api/run?measure=…&seed=…&file=…: the body is a scenario file. The
 // document `propsim run FILE --json` writes for that file, measure and seed,
-// under "charts" each run's histogram as SVG, and under "warnings" what the
+// under "charts" each run's histogram and every run's S-curve on one chart
+// as SVG ("histograms", "cdf"), and under "warnings" what the
 // program would warn of ({"field", "message"}), the run going on. `file` names the scenario
 // in the document and the messages (default "scenario.json").
 api_reply run_reply(std::string_view body, const query_parameters& query, simulation_gate& gate);

@@ -77,6 +77,7 @@ class ApiTest(unittest.TestCase):
                 self.assertEqual(len(histograms), len(document["runs"]))
                 self.assertIn("<svg", histograms[0])
                 self.assertIn("IRR after tax" if not measure else "", histograms[0])
+                self.assertIn("<svg", document["charts"]["cdf"])
 
     def test_run_names_what_the_program_warns_of(self):
         office = read(OFFICE).replace(b'"discount_rate": 0.09', b'"discount_rate": 9')
