@@ -84,12 +84,12 @@ PROPSIM_INLINE double pick(bool condition, double if_true, double if_false)
     return condition ? if_true : if_false;
 }
 
+// A mask's lanes are all ones or all zeros, so the vector selection takes
+// each lane whole (one blend instruction where the processor has one).
 template <lane_vector T>
 PROPSIM_INLINE T pick(mask_of<T> condition, T if_true, T if_false)
 {
-    using bits = mask_of<T>;
-    return reinterpret_cast<T>((condition & reinterpret_cast<bits>(if_true)) |
-                               (~condition & reinterpret_cast<bits>(if_false)));
+    return condition ? if_true : if_false;
 }
 
 // |x|: the sign bit cleared, as std::fabs does.
@@ -118,12 +118,21 @@ PROPSIM_INLINE void set_lane(V& v, int l, double x)
 // True when every lane of the mask is set.
 PROPSIM_INLINE bool all_lanes(bool m) { return m; }
 
+// The lanes folded in halves, each half with the other, down to one.
 template <lane_vector M>
 PROPSIM_INLINE bool all_lanes(const M& m)
 {
-    std::int64_t all = -1;
-    for (int l = 0; l < lane_count<M>; ++l) all = all & lane(m, l);
-    return all != 0;
+    if constexpr (lane_count<M> == 2) {
+        return (m[0] & m[1]) != 0;
+    } else if constexpr (lane_count<M> == 4) {
+        const M half = m & __builtin_shufflevector(m, m, 2, 3, 0, 1);
+        return (half[0] & half[1]) != 0;
+    } else {
+        static_assert(lane_count<M> == 8);
+        const M half = m & __builtin_shufflevector(m, m, 4, 5, 6, 7, 0, 1, 2, 3);
+        const M quarter = half & __builtin_shufflevector(half, half, 2, 3, 0, 1, 2, 3, 0, 1);
+        return (quarter[0] & quarter[1]) != 0;
+    }
 }
 
 }  // namespace propsim
