@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
 # Builds the libraries with g++ and with clang++, each at -O0, -O2 and -O3, and
 # cross-builds them for 64-bit ARM (Debian's aarch64-linux-gnu cross compiler,
-# cmake/aarch64-linux-gnu.cmake) with g++ at -O0 and -O3 and with clang++ at
-# -O3; runs the same seeded scenarios through every build (reproducibility/),
-# the ARM ones under qemu-aarch64 user-mode emulation, and compares all outputs
-# (the hexadecimal of every double) and all traces byte for byte with those of
-# the first build. Any difference fails the script.
+# cmake/aarch64-linux-gnu.cmake) with g++ at -O0 and -O3, with g++ at -O3 for
+# a processor without vector instructions (+nosimd: the lanes become plain
+# operations) and with clang++ at -O3; runs the same seeded scenarios through
+# every build (reproducibility/), the ARM ones under qemu-aarch64 user-mode
+# emulation, and compares all outputs (the hexadecimal of every double) and all
+# traces byte for byte with those of the first build. Any difference fails the
+# script.
 #   SAME_BITS_ARM=0  leaves out the ARM builds
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -55,6 +57,8 @@ if [ "${SAME_BITS_ARM:-1}" != 0 ]; then
   for level in O0 O3; do
     same_bits "aarch64-gcc-$level" "$level" "$arm_runner" "${arm_toolchain[@]}"
   done
+  same_bits aarch64-gcc-O3-nosimd O3 "$arm_runner" "${arm_toolchain[@]}" \
+            -DCMAKE_C_FLAGS=-march=armv8-a+nosimd -DCMAKE_CXX_FLAGS=-march=armv8-a+nosimd
   # clang cross-compiles with the same toolchain file, told its target.
   same_bits aarch64-clang-O3 O3 "$arm_runner" "${arm_toolchain[@]}" \
             -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
