@@ -129,31 +129,39 @@ year_series depreciation_series(const nlohmann::json& part, std::string_view pat
                                 {{{"amount", &d.amount}, {"total", &d.total}}});
 }
 
+// Sums within sums, at most this deep: room for any file written by hand,
+// and a bound on the reader's recursion for any text.
+constexpr int deepest_sum = 16;
+
+year_series series_at(const nlohmann::json& value, std::string_view path,
+                      const series_sources& sources, int depth);
+
 // Year by year, the terms added from the first to the last.
 year_series summed_series(const nlohmann::json& terms, std::string_view path,
-                          const series_sources& sources)
+                          const series_sources& sources, int depth)
 {
     const std::string at = std::string(path) + ".sum";
+    if (depth == deepest_sum)
+        throw content_error(at + ": sums nested more than " + std::to_string(deepest_sum) +
+                            " deep");
     if (!terms.is_array() || terms.empty())
         throw content_error(at + ": expected a list of series to add, such as [" + rule_example +
                             ", {\"loan\": \"payment\"}], found " + describe_value(terms));
     year_series out{};
     for (std::size_t k = 0; k < terms.size(); ++k) {
         const year_series term =
-            series_value(terms[k], at + "[" + std::to_string(k) + "]", sources);
+            series_at(terms[k], at + "[" + std::to_string(k) + "]", sources, depth + 1);
         for (std::size_t i = 0; i < out.size(); ++i) out[i] = k == 0 ? term[i] : out[i] + term[i];
     }
     return out;
 }
 
-}  // namespace
-
-year_series series_value(const nlohmann::json& value, std::string_view path,
-                         const series_sources& sources)
+year_series series_at(const nlohmann::json& value, std::string_view path,
+                      const series_sources& sources, int depth)
 {
     if (value.is_array()) return listed_series(value, path);
     if (value.is_object() && value.size() == 1) {
-        if (value.contains("sum")) return summed_series(value["sum"], path, sources);
+        if (value.contains("sum")) return summed_series(value["sum"], path, sources, depth);
         if (value.contains("loan")) return loan_series(value["loan"], path, sources);
         if (value.contains("depreciation"))
             return depreciation_series(value["depreciation"], path, sources);
@@ -162,6 +170,14 @@ year_series series_value(const nlohmann::json& value, std::string_view path,
     throw content_error(std::string(path) + ": expected " + std::to_string(PROPSIM_YEAR_COUNT) +
                         " numbers or a rule such as " + rule_example + ", found " +
                         describe_value(value));
+}
+
+}  // namespace
+
+year_series series_value(const nlohmann::json& value, std::string_view path,
+                         const series_sources& sources)
+{
+    return series_at(value, path, sources, 0);
 }
 
 }  // namespace propsim_tools

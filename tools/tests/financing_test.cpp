@@ -228,13 +228,21 @@ TEST(ScenarioBlocks, BadBlocksAndReferencesAreNamed)
          {{"sum", {{{"loan", "paymnt"}}}}},
          "cash_expense.sum[0].loan: unknown part 'paymnt'"},
     };
+    json deep = {{"value", 1}};
+    for (int level = 0; level < 17; ++level) deep = {{"sum", {deep}}};
+    json doc = with_loan();
+    doc["capital_addition"] = deep["sum"][0];  // sixteen deep
+    EXPECT_EQ(std::get<scenario_input>(parsed(doc)).capital_addition[0], 1.0);
+    doc["capital_addition"] = deep;
+    EXPECT_NE(error_of(doc).find("sums nested more than 16 deep"), std::string::npos);
+
     for (const auto& c : cases) {
         json doc = with_loan();
         doc[c.field] = c.value;
         const std::string message = error_of(doc);
         EXPECT_NE(message.find(c.message), std::string::npos) << message;
     }
-    json doc = office();
+    doc = office();
     doc["debt_balance"] = {{"loan", "balance"}};
     EXPECT_EQ(error_of(doc),
               "debt_balance: refers to the loan, but the file has no \"loan\" block");
