@@ -115,7 +115,7 @@ int propsim_tools_summarise(const double* trial_results, const double* percentil
             return PROPSIM_TOOLS_BAD_INPUT;
         }
         propsim_tools::simulation_outputs outputs;
-        std::copy_n(trial_results, PROPSIM_TRIAL_COUNT, outputs.trial_results.begin());
+        outputs.trial_results.assign(trial_results, trial_results + PROPSIM_TRIAL_COUNT);
         std::copy_n(percentiles, PROPSIM_PERCENTILE_COUNT, outputs.percentiles.begin());
         outputs.mean_result = mean_result;
         out = propsim_tools::summary_json(propsim_tools::summarise_run(outputs, *m, discount_rate))

@@ -1,43 +1,72 @@
 #include "parallel_runs.h"
 
 #include <algorithm>
-#include <atomic>
+#include <condition_variable>
 #include <exception>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 namespace propsim_tools {
 
 unsigned default_thread_count() { return std::max(1u, std::thread::hardware_concurrency()); }
 
-std::vector<simulation_result> run_in_parallel(const std::vector<simulation_request>& requests,
-                                               unsigned threads, const progress_report& progress)
+void for_each_in_parallel(std::size_t count, unsigned threads, std::size_t window,
+                          const std::function<void(std::size_t)>& work,
+                          const progress_report& progress)
 {
-    std::vector<simulation_result> results(requests.size());
-    std::atomic<std::size_t> next{0};
-    std::mutex report_lock;
+    std::mutex lock;
+    std::condition_variable changed;
+    std::size_t next = 0;
+    std::size_t first_unfinished = 0;
+    std::vector<bool> finished(count, false);
     std::size_t done = 0;
     std::exception_ptr failure;
 
-    const auto work = [&] {
-        for (std::size_t i = next++; i < requests.size(); i = next++) {
+    const auto worker = [&] {
+        std::unique_lock guard(lock);
+        for (;;) {
+            changed.wait(guard, [&] {
+                return failure || next >= count || window == 0 || next < first_unfinished + window;
+            });
+            if (failure || next >= count) return;
+            const std::size_t i = next++;
+            guard.unlock();
+            std::exception_ptr thrown;
             try {
-                results[i] = run_simulation(requests[i]);
+                work(i);
             } catch (...) {
-                const std::lock_guard lock(report_lock);
-                if (!failure) failure = std::current_exception();
+                thrown = std::current_exception();
             }
-            const std::lock_guard lock(report_lock);
+            guard.lock();
+            if (thrown && !failure) failure = thrown;
+            finished[i] = true;
+            while (first_unfinished < count && finished[first_unfinished]) ++first_unfinished;
             ++done;
-            if (progress) progress(done, requests.size());
+            if (progress && !failure) progress(done, count);
+            changed.notify_all();
         }
     };
-    const std::size_t count = std::min<std::size_t>(std::max(threads, 1u), requests.size());
-    std::vector<std::jthread> workers;
-    for (std::size_t t = 1; t < count; ++t) workers.emplace_back(work);
-    work();
-    workers.clear();  // joins
+    const std::size_t workers_count = std::min<std::size_t>(std::max(threads, 1u), count);
+    {
+        std::vector<std::jthread> workers;
+        for (std::size_t t = 1; t < workers_count; ++t) workers.emplace_back(worker);
+        if (workers_count > 0) worker();
+    }  // joins
     if (failure) std::rethrow_exception(failure);
+}
+
+std::vector<simulation_result> run_in_parallel(const std::vector<simulation_request>& requests,
+                                               unsigned threads, const progress_report& progress)
+{
+    // Each result's buffers are made once, by its own run.
+    std::vector<std::optional<simulation_result>> done(requests.size());
+    for_each_in_parallel(
+        requests.size(), threads, 0, [&](std::size_t i) { done[i] = run_simulation(requests[i]); },
+        progress);
+    std::vector<simulation_result> results;
+    results.reserve(done.size());
+    for (std::optional<simulation_result>& r : done) results.push_back(std::move(*r));
     return results;
 }
 

@@ -16,9 +16,18 @@ namespace propsim_tools {
 // total; calls never overlap.
 using progress_report = std::function<void(std::size_t done, std::size_t total)>;
 
+// Calls work(i) for every i below `count`, `threads` at a time, starting
+// them in rising order. With a `window`, none starts more than that many
+// places past the first one not finished, so that whatever waits on the
+// ones before it stays bounded; 0 sets no bound. An exception in any call
+// stops new ones from starting and is rethrown here, after every thread has
+// stopped.
+void for_each_in_parallel(std::size_t count, unsigned threads, std::size_t window,
+                          const std::function<void(std::size_t)>& work,
+                          const progress_report& progress);
+
 // Runs every request, `threads` at a time, and returns the results in the
-// order of the requests. An exception in any run is rethrown here, after
-// every thread has stopped.
+// order of the requests.
 std::vector<simulation_result> run_in_parallel(const std::vector<simulation_request>& requests,
                                                unsigned threads, const progress_report& progress);
 

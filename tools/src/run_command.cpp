@@ -1,11 +1,17 @@
 #include "run_command.h"
 
+#include <atomic>
 #include <cstdio>
+#include <exception>
 #include <filesystem>
 #include <map>
+#include <memory>
+#include <mutex>
 #include <new>
+#include <optional>
 #include <ostream>
 #include <stdexcept>
+#include <thread>
 #include <utility>
 
 #include <unistd.h>
@@ -34,25 +40,32 @@ struct loaded_scenario {
     scenario_input input;
 };
 
-// Every file is read before any run starts; every bad one is reported.
+// Every file is read before any run starts, several at a time; every bad
+// one is reported, in the order given.
 std::vector<loaded_scenario> load_scenarios(const std::vector<std::string>& files,
-                                            const warning_policy& policy, std::ostream& err)
+                                            const warning_policy& policy, unsigned threads,
+                                            std::ostream& err)
 {
+    std::vector<std::optional<std::variant<checked_scenario, std::string>>> results(files.size());
+    for_each_in_parallel(
+        files.size(), threads, 0, [&](std::size_t i) { results[i] = load_scenario_file(files[i]); },
+        nullptr);
     std::vector<loaded_scenario> loaded;
+    loaded.reserve(files.size());
     bool all_good = true;
-    for (const std::string& file : files) {
-        auto result = load_scenario_file(file);
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        auto& result = *results[i];
         if (const auto* message = std::get_if<std::string>(&result)) {
             err << "propsim: " << *message << "\n";
             all_good = false;
             continue;
         }
         checked_scenario& checked = std::get<checked_scenario>(result);
-        if (!report_warnings(file, checked.warnings, policy, err)) {
+        if (!report_warnings(files[i], checked.warnings, policy, err)) {
             all_good = false;
             continue;
         }
-        loaded.push_back({file, std::move(checked.scenario)});
+        loaded.push_back({files[i], std::move(checked.scenario)});
     }
     if (!all_good) throw bad_input("");
     return loaded;
@@ -159,6 +172,95 @@ progress_report terminal_progress()
     };
 }
 
+// The trace lines of every run, written to `out` in the order of the runs
+// while the runs go on. Each run's lines are made again from its seed on
+// threads of their own, without valuing a trial (they follow from the draws
+// alone): the runs hold no lines, and the few runs' lines made ahead of
+// their turn bound what waits.
+class background_trace {
+public:
+    // Threads making lines; as many runs' lines at most wait for their turn.
+    static constexpr unsigned MAKERS = 2;
+
+    background_trace(const std::vector<scenario_run>& runs, output_stream& out)
+        : runs_(runs), out_(out), thread_([this] {
+              try {
+                  for_each_in_parallel(
+                      runs_.size(), MAKERS, MAKERS, [this](std::size_t i) { make(i); }, nullptr);
+              } catch (...) {
+                  failure_ = std::current_exception();
+              }
+          })
+    {
+    }
+    background_trace(const background_trace&) = delete;
+    background_trace& operator=(const background_trace&) = delete;
+
+    // Ended early, as when a run fails: the rest is not written.
+    ~background_trace()
+    {
+        stopping_ = true;
+        if (thread_.joinable()) thread_.join();
+    }
+
+    // Waits for the last line; rethrows what failed on the way. A failed
+    // write is the output's own to report.
+    void wait()
+    {
+        thread_.join();
+        if (failure_) std::rethrow_exception(failure_);
+    }
+
+private:
+    void make(std::size_t i)
+    {
+        if (stopping_) return;
+        const scenario_run& run = runs_[i];
+        std::string lines;
+        lines.reserve(std::size_t{PROPSIM_TRIAL_COUNT} * 80);
+        trace_simulation({run.scenario, run.measure->number, run.holding_years, run.seed, true},
+                         [&](std::string_view block) {
+                             lines.append(block);
+                             return !stopping_.load();
+                         });
+        const std::lock_guard guard(lock_);
+        waiting_.emplace(i, std::move(lines));
+        while (!waiting_.empty() && waiting_.begin()->first == next_) {
+            if (!stopping_ && !out_.write(waiting_.begin()->second)) stopping_ = true;
+            waiting_.erase(waiting_.begin());
+            ++next_;
+        }
+    }
+
+    const std::vector<scenario_run>& runs_;
+    output_stream& out_;
+    std::atomic<bool> stopping_{false};
+    std::exception_ptr failure_;
+    std::mutex lock_;
+    std::map<std::size_t, std::string> waiting_;
+    std::size_t next_ = 0;
+    std::thread thread_;  // last, so that it starts once the rest is made
+};
+
+std::unique_ptr<output_stream> open_output(const std::string& name)
+{
+    auto target = resolve_output(name);
+    if (auto* problem = std::get_if<std::string>(&target)) throw std::runtime_error(*problem);
+    auto opened = output_stream::open(std::get<output_target>(target));
+    if (auto* problem = std::get_if<std::string>(&opened)) throw std::runtime_error(*problem);
+    return std::move(std::get<std::unique_ptr<output_stream>>(opened));
+}
+
+// An output written whole at once: opened, written, completed (a regular
+// file's copy then waits for the rename).
+std::unique_ptr<output_stream> write_output(const std::string& name, const std::string& content)
+{
+    std::unique_ptr<output_stream> out = open_output(name);
+    out->write(content);
+    if (const auto problem = out->finish()) throw std::runtime_error(*problem);
+    return out;
+}
+
 }  // namespace
 
 int run_command(const run_options& options, std::ostream& out, std::ostream& err)
@@ -167,8 +269,9 @@ int run_command(const run_options& options, std::ostream& out, std::ostream& err
         if (!options.measure.empty() && options.measure != "all" &&
             find_measure(options.measure) == nullptr)
             throw bad_input("--measure: " + unknown_measure_message(options.measure, "all"));
+        const unsigned threads = options.threads > 0 ? options.threads : default_thread_count();
         const std::vector<loaded_scenario> scenarios =
-            load_scenarios(options.scenario_files, options.warnings, err);
+            load_scenarios(options.scenario_files, options.warnings, threads, err);
         const std::uint32_t seed = options.seed.value_or(propsim_clock_seed());
         std::vector<scenario_run> runs = plan_runs(scenarios, options, seed);
 
@@ -182,33 +285,58 @@ int run_command(const run_options& options, std::ostream& out, std::ostream& err
         // With an output on standard output, the summary goes to standard error.
         std::ostream& report = check_output_paths(outputs, options.scenario_files) ? err : out;
 
-        const unsigned threads = options.threads > 0 ? options.threads : default_thread_count();
-        simulate_runs(runs, threads, !options.trace_path.empty(),
-                      options.warnings.quiet ? nullptr : terminal_progress());
+        // Each run's outputs are written as it ends and its trial results
+        // dropped then, so that a batch holds only what its summary and JSON
+        // need; the trace goes out in run order while they run.
+        std::unique_ptr<output_stream> trace_stream;
+        if (!options.trace_path.empty()) trace_stream = open_output(options.trace_path);
+        std::optional<background_trace> trace;
+        if (trace_stream) trace.emplace(runs, *trace_stream);
+        std::vector<std::unique_ptr<output_stream>> csv_streams(runs.size());
+        std::vector<std::unique_ptr<output_stream>> svg_streams(runs.size());
+        std::vector<const planned_output*> csv_of(runs.size()), svg_of(runs.size());
+        for (const planned_output& o : csv_outputs) csv_of[o.run] = &o;
+        for (const planned_output& o : svg_outputs) svg_of[o.run] = &o;
 
-        std::vector<output_file> files;
-        for (const planned_output& o : csv_outputs)
-            files.push_back({o.name, trial_results_csv(runs[o.run].result.outputs)});
-        for (const planned_output& o : svg_outputs)
-            files.push_back({o.name, histogram_svg(runs[o.run])});
-        if (!options.cdf_path.empty()) files.push_back({options.cdf_path, cdf_svg(runs)});
-        if (!options.json_path.empty())
-            files.push_back({options.json_path, json_report(runs, seed)});
-        if (!options.trace_path.empty()) {
-            std::string trace;
-            for (scenario_run& run : runs) trace += std::exchange(run.result.trace, {});
-            files.push_back({options.trace_path, std::move(trace)});
-        }
+        const auto run_one = [&](std::size_t i) {
+            scenario_run& run = runs[i];
+            run.result = run_simulation(
+                {run.scenario, run.measure->number, run.holding_years, run.seed, false});
+            run.summary =
+                summarise_run(run.result.outputs, *run.measure, run.scenario->discount_rate);
+            if (csv_of[i] != nullptr)
+                csv_streams[i] =
+                    write_output(csv_of[i]->name, trial_results_csv(run.result.outputs));
+            if (svg_of[i] != nullptr)
+                svg_streams[i] = write_output(svg_of[i]->name, histogram_svg(run));
+            // The chart of every run's distribution needs every run's results.
+            if (options.cdf_path.empty())
+                std::vector<double>().swap(run.result.outputs.trial_results);
+        };
+        for_each_in_parallel(runs.size(), threads, 0, run_one,
+                             options.warnings.quiet ? nullptr : terminal_progress());
+        if (trace) trace->wait();
 
         report << summary_heading(seed) << summary_report(runs, terminal_takes_utf8());
         report.flush();
-        if (const auto problem = write_outputs(files)) {
-            err << "propsim: " << *problem << "\n";
-            return exit_failed;
-        }
-        if (!files.empty()) report << "\n";
-        for (const output_file& f : files)
-            if (f.name != STANDARD_OUTPUT_NAME) report << "wrote " << f.name << "\n";
+
+        // Every output complete, then the regular files renamed into place.
+        std::vector<std::unique_ptr<output_stream>> streams;
+        for (auto* group : {&csv_streams, &svg_streams})
+            for (auto& s : *group)
+                if (s) streams.push_back(std::move(s));
+        if (!options.cdf_path.empty())
+            streams.push_back(write_output(options.cdf_path, cdf_svg(runs)));
+        if (!options.json_path.empty())
+            streams.push_back(write_output(options.json_path, json_report(runs, seed)));
+        if (trace_stream) streams.push_back(std::move(trace_stream));
+        for (const auto& s : streams)
+            if (const auto problem = s->finish()) throw std::runtime_error(*problem);
+        for (const auto& s : streams)
+            if (const auto problem = s->commit()) throw std::runtime_error(*problem);
+        if (!streams.empty()) report << "\n";
+        for (const auto& s : streams)
+            if (!s->target().is_standard_output()) report << "wrote " << s->target().name << "\n";
         return exit_ok;
     } catch (const bad_input& e) {
         if (*e.what() != '\0') err << "propsim: " << e.what() << "\n";

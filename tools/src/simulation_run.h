@@ -4,7 +4,9 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "propsim.h"
@@ -13,7 +15,9 @@
 namespace propsim_tools {
 
 struct simulation_outputs {
-    std::vector<double> trial_results = std::vector<double>(PROPSIM_TRIAL_COUNT);  // sorted
+    // PROPSIM_TRIAL_COUNT results, sorted, once a run has filled them; made
+    // by the run, so that a run waiting its turn holds none.
+    std::vector<double> trial_results;
     std::array<double, PROPSIM_BIN_COUNT> bin_centres{};
     std::array<double, PROPSIM_BIN_COUNT> bin_shares{};
     std::array<double, PROPSIM_PERCENTILE_COUNT> percentiles{};  // [k] is P(k+1)
@@ -36,5 +40,17 @@ struct simulation_result {
 
 // Runs the simulation; throws std::runtime_error if the library refuses it.
 simulation_result run_simulation(const simulation_request& request);
+
+// Receives trace lines, a block of whole lines at a time; false when it
+// takes no more (the rest of the call's lines are then dropped).
+using trace_consumer = std::function<bool(std::string_view lines)>;
+
+// The trace lines of the request's simulation, byte for byte, handed to
+// `consume` in blocks of whole lines as they are made, without valuing a
+// single trial. A trial's lines follow from its draws alone, and the draws
+// from the seed alone, whatever the measure: so the library is asked to draw
+// and trace each trial under a number that names no measure, which values
+// none. Throws std::runtime_error if the library refuses it.
+void trace_simulation(const simulation_request& request, const trace_consumer& consume);
 
 }  // namespace propsim_tools

@@ -22,6 +22,7 @@ simulation_outputs two_values(int failures, double low, double high)
 {
     simulation_outputs o;
     auto& r = o.trial_results;
+    r.resize(PROPSIM_TRIAL_COUNT);
     std::fill(r.begin(), r.begin() + failures, PROPSIM_NO_SOLUTION);
     const int half = (PROPSIM_TRIAL_COUNT - failures) / 2;
     std::fill(r.begin() + failures, r.begin() + failures + half, low);
@@ -99,6 +100,26 @@ TEST(SimulationRun, SameSeedSameOutputsAndTheTraceOnlyWhenKept)
     EXPECT_TRUE(a.trace.empty());
     EXPECT_EQ(std::count(b.trace.begin(), b.trace.end(), '\n'), 3 * PROPSIM_TRIAL_COUNT);
     EXPECT_EQ(b.trace.rfind("Purchase Price = ", 0), 0u);
+}
+
+// The trace made without valuing a trial is the trace of the run itself,
+// whatever its measure and holding period, in blocks of whole lines.
+TEST(SimulationRun, TraceMadeAloneIsTheRunsOwn)
+{
+    scenario_input s = office();
+    s.price_volatility = 0.3;  // prices that differ from trial to trial
+    for (const measure_info& m : all_measures) {
+        for (const int years : {1, 10, 30}) {
+            const simulation_result run = run_simulation({&s, m.number, years, 7, true});
+            std::string alone;
+            trace_simulation({&s, m.number, years, 7, true}, [&](std::string_view block) {
+                EXPECT_EQ(block.back(), '\n');
+                alone.append(block);
+                return true;
+            });
+            EXPECT_EQ(alone, run.trace) << m.name << " " << years;
+        }
+    }
 }
 
 }  // namespace
