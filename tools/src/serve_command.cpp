@@ -76,7 +76,12 @@ bool refuse_by_headers(const listen_address& address, const httplib::Request& re
             return true;
         }
     }
-    if (req.method != "POST") return false;
+    if (req.method != "POST") {
+        if (!is_api_post(req.path)) return false;
+        refuse_unread(res, 405, req.path + " takes a scenario by POST");
+        res.set_header("Allow", "POST");
+        return true;
+    }
     if (!is_api_post(req.path)) {
         refuse_unread(res, 404, "nothing to POST to at " + req.path);
         return true;

@@ -259,6 +259,9 @@ class ApiTest(unittest.TestCase):
         self.assertIn(b'<script src="page.js"', page.raw)
         self.assertEqual(request(self.server, "GET", "/nothing").status, 404)
         self.assertEqual(request(self.server, "POST", "/api/nothing", b"{}").status, 404)
+        wrong_method = request(self.server, "GET", "/api/run")
+        self.assertEqual(wrong_method.status, 405)
+        self.assertEqual(wrong_method.headers["Allow"], "POST")
 
     def test_forty_concurrent_runs_give_one_answer(self):
         body = read(OFFICE)
