@@ -12,6 +12,8 @@
 //                                       PROPSIM_BASELINE_COMMIT, loaded beside this one;
 //   before_seeded_no_trace/...          the seeded runs through the tree of commit
 //                                       PROPSIM_BEFORE_COMMIT, before the latest speed work;
+//   seeded_paired/<measure>/<years>     the seeded run, each call paired with one through
+//                                       that tree (counter x_before);
 //   BM_lookup_found / BM_lookup_absent  census_lookup, when zipstats is built.
 // The summary at the end gives each tester2 time as a multiple of the floor,
 // the threads' total rate against one thread's, and the seeded runs as a
@@ -24,6 +26,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <latch>
 #include <map>
 #include <string>
@@ -295,6 +298,36 @@ void run_seeded(benchmark::State& state, library lib, int measure, int years)
     });
 }
 
+// The seeded run, each call paired with one through an earlier library made
+// right after it (untimed), so that the counter x_before compares the two
+// under the same load. Both are measured in the thread's CPU time: a call
+// without trace makes no system call, and on a loaded machine its wall time
+// is mostly the time it waited for a processor.
+double thread_seconds()
+{
+    timespec t;
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+void run_seeded_paired(benchmark::State& state, library lib, library earlier, int measure,
+                       int years)
+{
+    double now = 0.0;
+    double before = 0.0;
+    run_calls(state, measure, years, [&](const propsim_scenario& s, const propsim_outputs& out) {
+        const double start = thread_seconds();
+        lib.simulate(&s, &out, SEED, PROPSIM_TRACE_NONE, nullptr, nullptr);
+        const double called = thread_seconds();
+        state.PauseTiming();
+        earlier.simulate(&s, &out, SEED, PROPSIM_TRACE_NONE, nullptr, nullptr);
+        before += thread_seconds() - called;
+        state.ResumeTiming();
+        now += called - start;
+    });
+    state.counters["x_before"] = now / before;
+}
+
 // An unbuffered output stream onto a file descriptor: the report keeps the
 // standard output that the program started with.
 class descriptor_output : public std::streambuf {
@@ -480,9 +513,10 @@ void print_summary(std::ostream& out, const summary_reporter& r, bool have_basel
             before_printed = true;
         }
         std::snprintf(line, sizeof line,
-                      "    seeded_no_trace %-15s %2d years: %8.3f ms against %8.3f ms = %5.3f"
-                      "  (target <= %s)\n",
+                      "    seeded_no_trace %-15s %2d years: %8.3f ms against %8.3f ms = %5.3f,"
+                      " paired %5.3f  (target <= %s)\n",
                       measure_name(m), years, now * 1e3, before * 1e3, now / before,
+                      r.counter(case_name("seeded_paired", m, years), "x_before"),
                       avx512 ? "0.6" : "0.8");
         out << line;
     }
@@ -579,6 +613,8 @@ int main(int argc, char** argv)
         for (const auto& [m, years] : COMPARED) {
             const std::string seeded = "before_" + case_name("seeded_no_trace", m, years);
             timed(benchmark::RegisterBenchmark(seeded.c_str(), run_seeded, before, m, years));
+            timed(benchmark::RegisterBenchmark(case_name("seeded_paired", m, years).c_str(),
+                                               run_seeded_paired, current, before, m, years));
             // The trace as it was written before: the same cases, same floor.
             const std::string whole = "before_" + case_name("tester2", m, years);
             const std::string file = "before_" + case_name("tester2_file", m, years);

@@ -169,8 +169,10 @@ value_buckets buckets_of(const double* results, int n)
 // next place of its own bucket, which settles it; the visits of a sweep do not
 // wait on each other (unlike following one chain of displaced results), and
 // sweeps repeat until every bucket is settled.
-void spread_by_value(double* results, const value_buckets& bucket,
-                     std::uint16_t (&first)[VALUE_BUCKETS + 2])
+// Not inlined: its places leave the stack before the buckets are sorted, so
+// that a sort's deepest stack holds one array of buckets, not two.
+[[gnu::noinline]] void spread_by_value(double* results, const value_buckets& bucket,
+                                       std::uint16_t (&first)[VALUE_BUCKETS + 2])
 {
     std::uint16_t next[VALUE_BUCKETS + 1];
     for (int d = 0; d <= VALUE_BUCKETS; ++d) next[d] = first[d];

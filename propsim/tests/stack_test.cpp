@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <functional>
@@ -69,13 +70,26 @@ std::size_t stack_used_by(std::function<void()> call)
     return m.entry - reinterpret_cast<std::uintptr_t>(base + lowest);
 }
 
+// Caller entries whose sort goes deepest: NaNs (all in one bucket by value)
+// whose payloads split in two at each of five bytes, then forty ways.
+void fill_with_deep_nans(outputs& o)
+{
+    for (int c = 0; c < TRIAL_COUNT; ++c) {
+        const int i = c % 1280;
+        std::uint64_t bits = 0x7FF8000000000000ull | static_cast<std::uint64_t>(i % 40);
+        for (int b = 0; b < 5; ++b)
+            bits |= static_cast<std::uint64_t>((i / 40 >> b) & 1) << (8 * (b + 1));
+        o.trial_results[c] = std::bit_cast<double>(bits);
+    }
+}
+
 TEST(Stack, ACallUsesAtMost32KilobytesInEveryWidth)
 {
     if (sanitized()) GTEST_SKIP() << "the sanitizers' instrumentation enlarges every frame";
     for (const vector_width width :
          {vector_width::sse2, vector_width::avx2, vector_width::avx512}) {
         if (!processor_runs(width)) continue;
-        for (const int measure : {1, 3, 0}) {
+        for (const int measure : {1, 3, 0, 6}) {
             for (const bool traced : {false, true}) {
                 SCOPED_TRACE(testing::Message() << "width " << static_cast<int>(width)
                                                 << " measure " << measure << " traced " << traced);
@@ -83,6 +97,7 @@ TEST(Stack, ACallUsesAtMost32KilobytesInEveryWidth)
                 e.measure = measure;
                 e.holding_years = 30;
                 outputs o;
+                if (measure == 6) fill_with_deep_nans(o);
                 captured_trace trace;
                 const std::size_t used = stack_used_by([&] {
                     generator_state g;
