@@ -135,6 +135,19 @@ PROPSIM_INLINE value_estimate<T> estimate_present_value_at(T rate, T outlay, T s
     T even_sum = splat<T>(0.0);
     T last_power = one;  // of the last year taken
     int k = 1;
+    // Four years a turn while they last (half the loop's own instructions),
+    // then two.
+    for (; k + 2 < years; k += 4) {
+        odd_sum = odd_sum + cash_flows[k - 1] * odd_power;
+        even_sum = even_sum + cash_flows[k] * even_power;
+        odd_power = odd_power * discount2;
+        even_power = even_power * discount2;
+        last_power = even_power;
+        odd_sum = odd_sum + cash_flows[k + 1] * odd_power;
+        even_sum = even_sum + cash_flows[k + 2] * even_power;
+        odd_power = odd_power * discount2;
+        even_power = even_power * discount2;
+    }
     for (; k < years; k += 2) {
         last_power = even_power;
         odd_sum = odd_sum + cash_flows[k - 1] * odd_power;
