@@ -193,8 +193,12 @@ bool run_case(const simulation_case& c, const std::string& dir)
     int flag = -1;
     std::array<double, PROPSIM_PERCENTILE_COUNT> percentiles{};
     double mean = 0.0;
-    const propsim_outputs out{results.data(), centres.data(),     shares.data(),
-                              &flag,          percentiles.data(), &mean};
+    const propsim_outputs out{.trial_results = results.data(),
+                              .bin_centres = centres.data(),
+                              .bin_shares = shares.data(),
+                              .failure_flag = &flag,
+                              .percentiles = percentiles.data(),
+                              .mean_result = &mean};
     const propsim_scenario in = c.inputs();
 
     std::fflush(stdout);

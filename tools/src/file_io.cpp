@@ -204,7 +204,7 @@ std::variant<std::unique_ptr<output_stream>, std::string> output_stream::open(
     const output_target& target)
 {
     const auto problem = [&](int error) {
-        return "cannot write " + target.name + ": " + reason(error);
+        return "cannot write " + target.display_name() + ": " + reason(error);
     };
     if (target.descriptor >= 0) {
         // A descriptor of its own, so that finishing it leaves the process's open.
@@ -236,7 +236,8 @@ bool output_stream::write(std::string_view bytes)
 {
     if (failure_) return false;
     if (fd_ < 0 || !write_all(fd_, bytes)) {
-        failure_ = "cannot write " + target_.name + ": " + reason(fd_ < 0 ? EBADF : errno);
+        failure_ =
+            "cannot write " + target_.display_name() + ": " + reason(fd_ < 0 ? EBADF : errno);
         return false;
     }
     return true;
@@ -250,7 +251,8 @@ std::optional<std::string> output_stream::finish()
         const bool closed = ::close(fd_) == 0;
         fd_ = -1;
         if (!failure_ && (!synced || !closed))
-            failure_ = "cannot write " + target_.name + ": " + reason(synced ? errno : error);
+            failure_ =
+                "cannot write " + target_.display_name() + ": " + reason(synced ? errno : error);
     }
     return failure_;
 }
@@ -260,7 +262,7 @@ std::optional<std::string> output_stream::commit()
     if (const auto problem = finish()) return problem;
     if (temporary_.empty() || committed_) return std::nullopt;
     if (::rename(temporary_.c_str(), target_.path.c_str()) != 0)
-        return "cannot write " + target_.name + ": " + reason(errno);
+        return "cannot write " + target_.display_name() + ": " + reason(errno);
     committed_ = true;
     return std::nullopt;
 }

@@ -43,6 +43,11 @@ struct output_target {
     std::filesystem::path path;  // the file written: a symlink's final target
     int descriptor = -1;         // written through an open descriptor (standard output)
     bool is_standard_output() const { return descriptor == 1; }
+    // For messages: the name given, "standard output" for "-".
+    std::string display_name() const
+    {
+        return name == STANDARD_OUTPUT_NAME ? "standard output" : name;
+    }
 };
 
 // Where `name` leads ("-" is standard output; a symlink leads to its final

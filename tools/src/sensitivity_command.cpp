@@ -37,7 +37,11 @@ int sensitivity_command(const sensitivity_options& options, std::ostream& out, s
             run_sensitivity(scenario, *measure, scenario.holding_years, seed, options.change,
                             options.threads > 0 ? options.threads : default_thread_count());
         const std::vector<std::string> contents{
-            options.json_path.empty() ? "" : sensitivity_document(r).dump(2) + "\n",
+            options.json_path.empty()
+                ? ""
+                : sensitivity_document(r).dump(2, ' ', false,
+                                               nlohmann::ordered_json::error_handler_t::replace) +
+                      "\n",
             options.csv_path.empty() ? "" : sensitivity_csv(r),
             options.svg_path.empty() ? "" : tornado_svg(r, scenario)};
         return write_command_outputs(

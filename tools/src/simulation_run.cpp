@@ -34,6 +34,17 @@ void add_to_blocks(void* context, const char* line, std::size_t length)
     static_cast<trace_blocks*>(context)->add({line, length});
 }
 
+// The library's view of the buffers, which must be sized.
+propsim_outputs library_outputs(simulation_outputs& o)
+{
+    return {.trial_results = o.trial_results.data(),
+            .bin_centres = o.bin_centres.data(),
+            .bin_shares = o.bin_shares.data(),
+            .failure_flag = &o.failure_flag,
+            .percentiles = o.percentiles.data(),
+            .mean_result = &o.mean_result};
+}
+
 void check_status(int status)
 {
     if (status != PROPSIM_OK)
@@ -54,8 +65,7 @@ void trace_simulation(const simulation_request& request, const trace_consumer& c
     simulation_outputs scratch;
     scratch.trial_results.resize(PROPSIM_TRIAL_COUNT);
     simulation_outputs& o = scratch;
-    const propsim_outputs outputs{o.trial_results.data(), o.bin_centres.data(), o.bin_shares.data(),
-                                  &o.failure_flag,        o.percentiles.data(), &o.mean_result};
+    const propsim_outputs outputs = library_outputs(o);
     trace_blocks blocks{consume, {}};
     blocks.pending.reserve(trace_blocks::BLOCK);
     check_status(propsim_simulate(&scenario, &outputs, request.seed, PROPSIM_TRACE_CALLBACK,
@@ -73,8 +83,7 @@ simulation_result run_simulation(const simulation_request& request)
     o.trial_results.resize(PROPSIM_TRIAL_COUNT);
     const propsim_scenario scenario =
         scenario_view(*request.scenario, request.measure, request.holding_years);
-    const propsim_outputs outputs{o.trial_results.data(), o.bin_centres.data(), o.bin_shares.data(),
-                                  &o.failure_flag,        o.percentiles.data(), &o.mean_result};
+    const propsim_outputs outputs = library_outputs(o);
     const int status = request.keep_trace
                            ? propsim_simulate(&scenario, &outputs, request.seed,
                                               PROPSIM_TRACE_CALLBACK, &append_line, &result.trace)
