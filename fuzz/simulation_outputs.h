@@ -9,6 +9,7 @@
 
 #include "canary_buffer.h"
 #include "propsim.h"
+#include "reference/statistics.h"
 #include "require.h"
 #include "simulation_input.h"
 #include "statistics.h"
@@ -89,7 +90,7 @@ inline void check_outputs(const simulation_input& in, const simulation_outputs& 
 
     const double* results = out.trial_results.data();
     for (int i = 1; i < PROPSIM_TRIAL_COUNT; ++i)
-        require(!propsim::sorts_before(results[i], results[i - 1]),
+        require(!propsim::reference::sorts_before(results[i], results[i - 1]),
                 "trial_results is not in ascending total order");
 
     const int measure = in.scenario.measure;

@@ -39,7 +39,7 @@ constexpr std::uint64_t NEGATIVE_INFINITY_KEY = 0x000FFFFFFFFFFFFFull;
 constexpr std::uint64_t POSITIVE_INFINITY_KEY = 0xFFF0000000000000ull;
 constexpr std::uint64_t NUMBER_KEYS = POSITIVE_INFINITY_KEY - NEGATIVE_INFINITY_KEY + 1;
 
-// The order of sorts_before as unsigned integers, one to one.
+// The order of the sorted results as unsigned integers, one to one.
 std::uint64_t sort_key(double x)
 {
     const std::uint64_t k = total_order_key(x);
@@ -191,7 +191,7 @@ value_buckets buckets_of(const double* results, int n)
     }
 }
 
-// Ascending in the order of sorts_before, in place.
+// Ascending in the order of the sort keys, in place.
 void sort_results(double* results, int n)
 {
     const value_buckets bucket = buckets_of(results, n);
@@ -212,8 +212,6 @@ void sort_results(double* results, int n)
 }
 
 }  // namespace
-
-bool sorts_before(double a, double b) { return sort_key(a) < sort_key(b); }
 
 void summarise_results(const outcome_buffers& out)
 {

@@ -27,12 +27,9 @@ inline double canonical_nan(double x)
     return x != x ? std::numeric_limits<double>::quiet_NaN() : x;
 }
 
-// The order in which results are sorted: ascending, -0.0 before +0.0, every
-// NaN after every number. A strict weak order (a plain `<` is not one once a
-// NaN is present, and std::sort may then run off the array).
-bool sorts_before(double a, double b);
-
-// Sorts trial_results in place and fills the histogram, the mean, the
+// Sorts trial_results in place (ascending; -0.0 before +0.0; every NaN after
+// every number, those with the sign bit first, each group in the IEEE total
+// order of its bit patterns) and fills the histogram, the mean, the
 // percentiles and the failure flag. The extremes that set the bins are those
 // of the results in trial order, NO_SOLUTION left out.
 void summarise_results(const outcome_buffers& out);

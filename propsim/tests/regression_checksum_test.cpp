@@ -15,6 +15,7 @@
 
 #include "library_host.h"
 #include "propsim.h"
+#include "reference/statistics.h"
 #include "reference/valuation.h"
 #include "simulation.h"
 #include "statistics.h"
@@ -327,7 +328,7 @@ TEST(RegressionChecksum, PresentValueEstimateStaysWithinItsBound)
 }
 
 // The results are sorted by a radix sort on keys; it must put them in the
-// order of sorts_before exactly, NaNs of every payload, both zeros, the
+// order of the reference's sorts_before exactly, NaNs of every payload, both zeros, the
 // infinities and repeated values included.
 TEST(RegressionChecksum, SortMatchesTheComparisonSort)
 {
@@ -347,7 +348,7 @@ TEST(RegressionChecksum, SortMatchesTheComparisonSort)
             if (round >= 10 && !std::isnan(r)) r = 1e5 + static_cast<double>(bits % 1000) * 0.25;
         }
         std::vector<double> expected = o.trial_results;
-        std::sort(expected.begin(), expected.end(), sorts_before);
+        std::sort(expected.begin(), expected.end(), reference::sorts_before);
         summarise_results(o.buffers());
         for (int c = 0; c < TRIAL_COUNT; ++c)
             ASSERT_EQ(bits_of(o.trial_results[c]), bits_of(expected[c])) << round << " " << c;
