@@ -15,7 +15,12 @@
 #include "reference/simulation.h"
 #include "simulation.h"
 #include "test_support.h"
+#include "trial_loop.h"
 #include "valuation.h"
+
+// The trial loop in eight lanes is instantiated here as well, for the
+// baseline instruction set (see eight_lanes_in_the_baseline).
+#pragma GCC diagnostic ignored "-Wpsabi"
 
 namespace {
 
@@ -124,6 +129,29 @@ struct traced_run {
     captured_trace trace;
 };
 
+// The trial loop of eight lanes compiled for the baseline instruction set,
+// as every machine runs it: the eight-lane logic (blocks, the searches' turns,
+// the masks' folding) is the AVX-512 loop's, only the instructions differ.
+void run_eight_lanes_in_the_baseline(const propsim_scenario& inputs, const outcome_buffers& out,
+                                     std::uint32_t seed, const trace_sink& sink)
+{
+    scenario_record master;
+    build_scenario(master, inputs);
+    generator_state g;
+    seed_generator(g, seed);
+    const simulation_settings settings = settings_of(inputs);
+    trial_trace lines(sink, master.purchase_price);
+    const trial_setup t{master,
+                        settings,
+                        propsim_tables::find_measure(settings.measure),
+                        out.trial_results,
+                        g,
+                        lines.enabled() ? &lines : nullptr};
+    run_projected_trials<eight_lanes>(t);
+    lines.finish();
+    summarise_results(out);
+}
+
 class Differential : public testing::TestWithParam<input_case> {};
 
 TEST_P(Differential, EveryWidthGivesTheReferenceBitsAndTrace)
@@ -160,6 +188,15 @@ TEST_P(Differential, EveryWidthGivesTheReferenceBitsAndTrace)
                                    width);
                     ASSERT_EQ(first_difference(shipped.out, expected.out), "");
                     ASSERT_TRUE(shipped.trace.text == expected.trace.text);
+                }
+                if (measure >= 1 && measure <= 5 && years >= 1 && years <= YEAR_COUNT) {
+                    SCOPED_TRACE("eight lanes in the baseline");
+                    traced_run eight;
+                    fill_caller_entries(eight.out);
+                    run_eight_lanes_in_the_baseline(inputs, eight.out.buffers(), seed,
+                                                    eight.trace.sink());
+                    ASSERT_EQ(first_difference(eight.out, expected.out), "");
+                    ASSERT_TRUE(eight.trace.text == expected.trace.text);
                 }
             }
         }
