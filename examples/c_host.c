@@ -47,8 +47,10 @@ int main(int argc, char** argv)
             return 2;
         }
     }
-    if (measure < 1 || measure > 5 || holding_years < 1 || holding_years > YEARS) {
-        fprintf(stderr, "--measure takes 1 to 5 and --years 1 to 30\n");
+    if (measure < PROPSIM_NPV_AFTER_TAX || measure > PROPSIM_NET_AFTER_TAX || holding_years < 1 ||
+        holding_years > YEARS) {
+        fprintf(stderr, "--measure takes %d to %d and --years 1 to %d\n", PROPSIM_NPV_AFTER_TAX,
+                PROPSIM_NET_AFTER_TAX, YEARS);
         return 2;
     }
 

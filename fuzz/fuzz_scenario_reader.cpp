@@ -10,6 +10,7 @@
 #include <variant>
 
 #include "line_count.h"
+#include "measures.h"
 #include "plausibility.h"
 #include "require.h"
 #include "scenario_field_tables.h"
@@ -59,9 +60,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     }
     const scenario_input& scenario = std::get<scenario_input>(result);
-    require(!scenario.measure || (*scenario.measure >= PROPSIM_NPV_AFTER_TAX &&
-                                  *scenario.measure <= PROPSIM_NET_AFTER_TAX),
-            "a scenario with a measure outside 1 to 5");
+    require(!scenario.measure || find_measure(*scenario.measure) != nullptr,
+            "a scenario with a number that names no measure");
     require(scenario.holding_years >= 0 && scenario.holding_years <= PROPSIM_YEAR_COUNT,
             "a scenario with a holding period outside 1 to 30");
     require(same_scenario(scenario, std::get<scenario_input>(again)),

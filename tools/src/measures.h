@@ -19,7 +19,7 @@ inline constexpr std::span<const measure_info> all_measures = propsim_tables::me
 
 inline constexpr int default_measure = PROPSIM_NPV_AFTER_TAX;
 
-// "1 to 5": the numbers of the measures.
+// The numbers of the measures as a range for people ("1 to 5").
 std::string measure_number_range();
 
 // The measure of that number, or nothing for a number that names none.

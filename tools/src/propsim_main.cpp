@@ -125,8 +125,9 @@ int main(int argc, char** argv)
         "inputs by the swing of the mean.");
     sensitivity->add_option("scenario", sensitivity_settings.scenario_file, "Scenario file (JSON)")
         ->required();
-    sensitivity->add_option("--measure", sensitivity_settings.measure,
-                            "The measure (a name or 1 to 5); default: the file's own");
+    sensitivity->add_option(
+        "--measure", sensitivity_settings.measure,
+        "The measure (a name or " + measure_number_range() + "); default: the file's own");
     CLI::Option* sensitivity_seed_option =
         sensitivity
             ->add_option("--seed", sensitivity_seed,
