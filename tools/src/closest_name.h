@@ -7,8 +7,8 @@
 
 namespace propsim_tools {
 
-// Levenshtein distance: the fewest single-character insertions, deletions and
-// substitutions that turn one word into the other.
+// The fewest single-character insertions, deletions, substitutions and
+// exchanges of two neighbouring characters that turn one word into the other.
 int edit_distance(std::string_view a, std::string_view b);
 
 // The candidate nearest to `word` by edit distance (the first of equals), or

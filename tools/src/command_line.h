@@ -47,6 +47,17 @@ inline std::optional<std::string> suggestion_for(const CLI::App& app,
 {
     const std::vector<std::string> names = option_names(app);
     const std::vector<std::string_view> views(names.begin(), names.end());
+    // A mistyped command: the first word, when the program has commands.
+    if (!extras.empty() && !extras.front().starts_with('-') && app.get_parent() == nullptr) {
+        std::vector<std::string> commands;
+        for (const CLI::App* sub : app.get_subcommands({})) commands.push_back(sub->get_name());
+        const std::vector<std::string_view> command_views(commands.begin(), commands.end());
+        if (!commands.empty()) {
+            const auto near = close_name(extras.front(), command_views);
+            return "unknown command " + extras.front() +
+                   (near ? "; did you mean " + std::string(*near) + "?" : "");
+        }
+    }
     for (const std::string& extra : extras) {
         if (extra.size() < 3 || extra.compare(0, 2, "--") != 0) continue;
         const std::string given = extra.substr(0, extra.find('='));
@@ -77,6 +88,14 @@ inline std::optional<int> parse_command_line(CLI::App& app, int argc, char** arg
         }
         return app.exit(e) == 0 ? exit_ok : exit_bad_input;
     } catch (const CLI::ParseError& e) {
+        // No command found, but words given: say which command was meant.
+        if (app.get_subcommands().empty() && !app.get_subcommands({}).empty() &&
+            !app.remaining().empty())
+            if (const auto message = command_line_detail::suggestion_for(app, app.remaining())) {
+                std::cerr << app.get_name() << ": " << *message << " (see " << app.get_name()
+                          << " --help)\n";
+                return exit_bad_input;
+            }
         return app.exit(e) == 0 ? exit_ok : exit_bad_input;
     }
 }

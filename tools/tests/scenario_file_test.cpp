@@ -301,6 +301,9 @@ TEST(ClosestName, SuggestsOnlyANameCloseToTheGivenOne)
     EXPECT_EQ(close_name("--sed", options), "--seed");
     EXPECT_EQ(close_name("--jsn", options), "--json");
     EXPECT_EQ(close_name("--verbose", options), std::nullopt);
+    const std::vector<std::string_view> commands{"run", "expand", "fields"};
+    EXPECT_EQ(close_name("rnu", commands), "run");  // two letters exchanged: one edit
+    EXPECT_EQ(edit_distance("kitten", "sitting"), 3);
 }
 
 // The README's table of fields is the one the program prints.
