@@ -142,13 +142,19 @@ private:
 // halving needs only the side of zero and of TOLERANCE that the value falls
 // on: those rounds take an estimate with one division where the estimate's
 // bound settles every lane, and the exact value otherwise.
+// The discount factors of FIRST_LOW_RATE and FIRST_HIGH_RATE, the rates of
+// every search's first two rounds, formed once per call.
+inline constexpr int FIRST_RATES = 2;
+using first_rate_factors = double[FIRST_RATES][YEAR_COUNT + 1];
+
 template <class L>
 class rate_block {
 public:
     static constexpr int LANES = lane_count<L>;
 
-    PROPSIM_INLINE rate_block(const trial_setup& t, block_feed<L>& feed)
-        : t_(t), feed_(feed), years_(t.settings.holding_years)
+    PROPSIM_INLINE rate_block(const trial_setup& t, block_feed<L>& feed,
+                              const first_rate_factors& first_factors)
+        : t_(t), feed_(feed), years_(t.settings.holding_years), first_factors_(first_factors)
     {
         load_next_block();
     }
@@ -170,10 +176,13 @@ public:
         const L* cash_flows = block_->period.cash_flows;
         const L outlay = block_->period.initial_investment;
         const L sale = block_->period.sale_proceeds;
+        // The first two rates are every lane's, and their factors the call's.
+        if (round_ < FIRST_RATES)
+            return {present_value(outlay, sale, cash_flows, first_factors_[round_], years_), false};
         const L rate = search_.rate();
         if (search_.midpoints_only()) {
             const value_estimate<L> estimate =
-                estimate_present_value_at(rate, outlay, sale, cash_flows, years_, size_);
+                estimate_present_value(rate, outlay, coefficients_, groups_, size_);
             if (all_lanes(search_.settled_by(estimate))) return {estimate.value, true};
         }
         return {present_value_at(rate, outlay, sale, cash_flows, years_), false};
@@ -182,6 +191,7 @@ public:
     PROPSIM_INLINE void accept(const round_values& round)
     {
         if (!busy_) return;
+        ++round_;
         if (round.midpoints_only) {
             search_.accept_midpoint(round.values);
         } else {
@@ -201,18 +211,24 @@ private:
             return;
         }
         search_ = rate_search<L>{};
+        round_ = 0;
         const holding_period<L>& p = block_->period;
         size_ = undiscounted_size(p.initial_investment, p.sale_proceeds, p.cash_flows, years_);
+        groups_ = form_estimate_coefficients(p.sale_proceeds, p.cash_flows, years_, coefficients_);
     }
 
     const trial_setup& t_;
     block_feed<L>& feed_;
     const int years_;
+    const first_rate_factors& first_factors_;
+    int round_ = 0;  // of this block's searches
     bool busy_ = true;
     trial_block<L> storage_;
     trial_block<L>* block_ = &storage_;  // this block's, or one swapped in from the feed
     rate_search<L> search_;
     L size_{};  // the block's undiscounted magnitudes, for the estimates' bound
+    L coefficients_[HORNER_COEFFICIENTS];  // the block's flows as the estimates take them
+    int groups_ = 0;
 };
 
 // Each round of a block waits on the one before (the next rates come from
@@ -226,8 +242,11 @@ PROPSIM_INLINE void run_rate_blocks(const trial_setup& t, std::index_sequence<I.
 {
     constexpr int SETS = sizeof...(I);
     constexpr int AHEAD = SETS / 2;
+    first_rate_factors first_factors;
+    form_discount_factors(FIRST_LOW_RATE, t.settings.holding_years, first_factors[0]);
+    form_discount_factors(FIRST_HIGH_RATE, t.settings.holding_years, first_factors[1]);
     block_feed<L> feed(t);
-    rate_block<L> sets[SETS] = {((void)I, rate_block<L>{t, feed})...};
+    rate_block<L> sets[SETS] = {((void)I, rate_block<L>{t, feed, first_factors})...};
     typename rate_block<L>::round_values pending[SETS];
     for (int i = 0; i < AHEAD; ++i) pending[i] = sets[i].values();
     bool busy = true;

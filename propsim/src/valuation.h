@@ -90,18 +90,26 @@ PROPSIM_INLINE T present_value_at(T rate, T outlay, T sale_proceeds, const T* ca
 // deciding on which side of zero, or of TOLERANCE, the exact value falls
 // when it is not within the bound of it; never a result.
 //
+// The estimate is the polynomial in d = 1 / b, b = 1 + rate (the same double
+// as the exact value's base): the outlay, and each year's flow (the last
+// one's with the proceeds) times d to the power of its year, evaluated by
+// Horner's rule in x = d^4 for the years of each remainder modulo four, four
+// independent chains of a multiplication and an addition per year.
+//
 // The bound: with u = 2^-53 and S the sum of the magnitudes of the outlay and
-// of the discounted flows and proceeds at base b = 1 + rate (the same double
-// in both), the exact value lies within 40u S of the real one (a factor
-// takes at most 9 roundings with its division, the sum 31), and the estimate
-// within 92u S (a power of 1/b takes at most 2k roundings by year k, then
-// the product, and a sum in either order 31): 1.5e-14 S in all. The powers of
-// 1/b run monotonically from the first year to the last, so S is at most
-// `size` (the undiscounted magnitudes, summed once per trial) times the
-// larger of 1 and the last power; ESTIMATE_RELATIVE_ERROR times that covers
-// the error more than six times over. The absolute term covers values in the
-// subnormal range (or flushed to zero). Non-finite inputs give a NaN or
-// infinite estimate or bound, which decides nothing.
+// of the discounted flows and proceeds at base b, the exact value lies within
+// 40u S of the real one (a factor takes at most 9 roundings with its
+// division, the sum 31), and the estimate within 82u S: x^m carries at most
+// 7m roundings (d one, d^2 three, d^4 seven), a chain's Horner steps 2m for
+// the years 4m + j, d^j with its product and the final sums 13, the last
+// flow with the proceeds one. That is 1.4e-14 S in all. The powers of 1/b run
+// monotonically from the first year to the last, so S is at most `size` (the
+// undiscounted magnitudes, summed once per trial) times the larger of 1 and
+// the last power, and the bound takes a power up to d^3 above that (at most
+// 8 times it, the lowest rate's base being 1/2): ESTIMATE_RELATIVE_ERROR times
+// that covers the error more than seven times over. The absolute term covers values in the
+// subnormal range (or flushed to zero). Non-finite inputs give a NaN or infinite estimate or bound,
+// which decides nothing.
 inline constexpr double ESTIMATE_RELATIVE_ERROR = 1e-13;
 inline constexpr double ESTIMATE_ABSOLUTE_ERROR = 1e-290;
 
@@ -120,48 +128,62 @@ PROPSIM_INLINE T undiscounted_size(T outlay, T sale_proceeds, const T* cash_flow
     return size;
 }
 
-// Odd and even years in two independent chains, so that no chain of
-// dependent operations runs through all the years.
+// The estimate's coefficients: the flows of years 1..years in year order,
+// the last one's with the proceeds added, then zeros up to a whole number of
+// groups of four years. Formed once per trial; returns the number of groups.
+// `coefficients` has room for HORNER_COEFFICIENTS.
+inline constexpr int HORNER_COEFFICIENTS = (YEAR_COUNT + 3) / 4 * 4;
+
+template <class T>
+PROPSIM_INLINE int form_estimate_coefficients(T sale_proceeds, const T* cash_flows, int years,
+                                              T* coefficients)
+{
+    const int groups = (years + 3) / 4;
+    for (int k = 0; k < years; ++k) coefficients[k] = cash_flows[k];
+    coefficients[years - 1] = coefficients[years - 1] + sale_proceeds;
+    for (int k = years; k < 4 * groups; ++k) coefficients[k] = splat<T>(0.0);
+    return groups;
+}
+
+// The estimate from the coefficients of form_estimate_coefficients. The
+// bound's last power is that of the top group's last year, x^groups: at
+// least the power of the last year where the powers grow, and no more than
+// it times d^3.
+template <class T>
+PROPSIM_INLINE value_estimate<T> estimate_present_value(T rate, T outlay, const T* coefficients,
+                                                        int groups, T size)
+{
+    const T one = splat<T>(1.0);
+    const T d = one / (one + rate);
+    const T d2 = d * d;
+    const T d3 = d2 * d;
+    const T x = d2 * d2;
+    const T* top = coefficients + 4 * (groups - 1);
+    T chain0 = top[0];
+    T chain1 = top[1];
+    T chain2 = top[2];
+    T chain3 = top[3];
+    T last_power = x;  // x^groups
+    for (const T* c = top - 4; c >= coefficients; c -= 4) {
+        chain0 = chain0 * x + c[0];
+        chain1 = chain1 * x + c[1];
+        chain2 = chain2 * x + c[2];
+        chain3 = chain3 * x + c[3];
+        last_power = last_power * x;
+    }
+    const T value = ((d * chain0 + d2 * chain1) + (d3 * chain2 + x * chain3)) - outlay;
+    const T largest_power = pick(last_power > one, last_power, one);
+    return {value, size * largest_power * ESTIMATE_RELATIVE_ERROR + ESTIMATE_ABSOLUTE_ERROR};
+}
+
+// The same from a holding period as it stands.
 template <class T>
 PROPSIM_INLINE value_estimate<T> estimate_present_value_at(T rate, T outlay, T sale_proceeds,
                                                            const T* cash_flows, int years, T size)
 {
-    const T one = splat<T>(1.0);
-    const T discount = one / (one + rate);
-    const T discount2 = discount * discount;
-    T odd_power = discount;    // of year k
-    T even_power = discount2;  // of year k + 1
-    T odd_sum = splat<T>(0.0);
-    T even_sum = splat<T>(0.0);
-    T last_power = one;  // of the last year taken
-    int k = 1;
-    // Four years a turn while they last (half the loop's own instructions),
-    // then two.
-    for (; k + 2 < years; k += 4) {
-        odd_sum = odd_sum + cash_flows[k - 1] * odd_power;
-        even_sum = even_sum + cash_flows[k] * even_power;
-        odd_power = odd_power * discount2;
-        even_power = even_power * discount2;
-        last_power = even_power;
-        odd_sum = odd_sum + cash_flows[k + 1] * odd_power;
-        even_sum = even_sum + cash_flows[k + 2] * even_power;
-        odd_power = odd_power * discount2;
-        even_power = even_power * discount2;
-    }
-    for (; k < years; k += 2) {
-        last_power = even_power;
-        odd_sum = odd_sum + cash_flows[k - 1] * odd_power;
-        even_sum = even_sum + cash_flows[k] * even_power;
-        odd_power = odd_power * discount2;
-        even_power = even_power * discount2;
-    }
-    if (k == years) {  // an odd number of years: the last one
-        last_power = odd_power;
-        odd_sum = odd_sum + cash_flows[k - 1] * odd_power;
-    }
-    const T value = ((odd_sum + even_sum) - outlay) + sale_proceeds * last_power;
-    const T largest_power = pick(last_power > one, last_power, one);
-    return {value, size * largest_power * ESTIMATE_RELATIVE_ERROR + ESTIMATE_ABSOLUTE_ERROR};
+    T coefficients[HORNER_COEFFICIENTS];
+    const int groups = form_estimate_coefficients(sale_proceeds, cash_flows, years, coefficients);
+    return estimate_present_value(rate, outlay, coefficients, groups, size);
 }
 
 }  // namespace propsim
