@@ -66,21 +66,26 @@ public:
     // The value at a midpoint: the start moves to the midpoint when the value
     // is not above zero; the search ends on a small value or a small step,
     // else halves the step and asks for the next midpoint.
+    //
+    // The step never runs out of halvings: the ends lie within LOWEST_RATE
+    // and HIGHEST_RATE (they start there and every move is clamped), so the
+    // first step is at most half that span, 50.25, and halving it exactly
+    // brings it below TOLERANCE by the 20th midpoint, long before the
+    // MAX_HALVINGS-th, at which the search would give up with NO_SOLUTION.
+    // So neither the halvings nor that limit are counted here.
+    static_assert((HIGHEST_RATE - LOWEST_RATE) / 2 * 0x1p-19 < TOLERANCE && MAX_HALVINGS > 20,
+                  "the step falls below TOLERANCE before the halvings run out");
     PROPSIM_INLINE void accept_midpoint(T value)
     {
-        const T zero = splat<T>(0.0);
         const mask halving = in(HALVING);
         const T mid = rate_;
-        start_ = pick(halving & (value <= zero), mid, start_);
+        start_ = pick(halving & (value <= splat<T>(0.0)), mid, start_);
         const mask converged = halving & ((magnitude(value) < splat<T>(TOLERANCE)) |
                                           (magnitude(step_) < splat<T>(TOLERANCE)));
-        steps_ = steps_ + pick(halving, splat<T>(1.0), zero);
-        const mask exhausted = halving & is_not(converged) & (steps_ == splat<T>(MAX_HALVINGS));
-        const mask halves = halving & is_not(converged) & is_not(exhausted);
+        const mask halves = halving & is_not(converged);
         step_ = pick(halves, step_ * 0.5, step_);
         rate_ = pick(halves, start_ + step_, rate_);
         finish(converged, mid);
-        finish(exhausted, splat<T>(NO_SOLUTION));
     }
 
     // The lanes for which accept() would do the same with any value within
@@ -96,7 +101,7 @@ public:
         // them cannot matter.
         const T near_zero = estimate.error + 1e-300;
         const T near_tolerance = estimate.error + TOLERANCE * 0x1p-40;
-        const mask sign_clear = (v < -near_zero) | (v > near_zero);
+        const mask sign_clear = size > near_zero;
         const mask size_clear = (size < splat<T>(TOLERANCE) - near_tolerance) |
                                 (size > splat<T>(TOLERANCE) + near_tolerance);
         return in(FINISHED) | (in(HALVING)&sign_clear & size_clear);
@@ -187,7 +192,6 @@ private:
         const mask from_lower = lower_value_ < splat<T>(0.0);
         start_ = pick(lanes, pick(from_lower, lower_, upper_), start_);
         step_ = pick(lanes, pick(from_lower, upper_ - lower_, lower_ - upper_) * 0.5, step_);
-        steps_ = pick(lanes, splat<T>(0.0), steps_);
         rate_ = pick(lanes, start_ + step_, rate_);
         enter(lanes, HALVING);
     }
@@ -203,7 +207,7 @@ private:
     T upper_ = splat<T>(FIRST_HIGH_RATE);
     T lower_value_ = splat<T>(0.0);
     T upper_value_ = splat<T>(0.0);
-    T steps_ = splat<T>(0.0);  // widening steps, then halving steps, taken so far
+    T steps_ = splat<T>(0.0);  // widening steps taken so far
     T start_ = splat<T>(0.0);
     T step_ = splat<T>(0.0);
     T rate_ = splat<T>(FIRST_LOW_RATE);

@@ -85,14 +85,16 @@ void radix_sort(double* keys, int n, int shift)
         insertion_sort(keys, n);
         return;
     }
-    int count[256];
-    for (;;) {
-        for (int& c : count) c = 0;
-        for (int i = 0; i < n; ++i) ++count[byte_of(key_at(keys, i), shift)];
-        if (count[byte_of(key_at(keys, 0), shift)] != n) break;
-        if (shift == 0) return;  // all the same bits
-        shift -= 8;
-    }
+    // The highest byte in which any key differs from the first, found in
+    // one pass: the keys share every byte above it.
+    const std::uint64_t first_key = key_at(keys, 0);
+    std::uint64_t differing = 0;
+    for (int i = 1; i < n; ++i) differing |= key_at(keys, i) ^ first_key;
+    differing &= (std::uint64_t{2} << (shift + 7)) - 1;  // the bytes from `shift` down
+    if (differing == 0) return;                          // all the same bits
+    shift = (63 - std::countl_zero(differing)) / 8 * 8;
+    int count[256] = {};
+    for (int i = 0; i < n; ++i) ++count[byte_of(key_at(keys, i), shift)];
     int next[256];  // the first place in each bucket not yet holding one of its keys
     int start = 0;
     for (int d = 0; d < 256; ++d) {
