@@ -145,7 +145,7 @@ private:
 // The discount factors of FIRST_LOW_RATE and FIRST_HIGH_RATE, the rates of
 // every search's first two rounds, formed once per call.
 inline constexpr int FIRST_RATES = 2;
-using first_rate_factors = double[FIRST_RATES][YEAR_COUNT + 1];
+using first_rate_factors = const double* const[FIRST_RATES];
 
 template <class L>
 class rate_block {
@@ -176,9 +176,6 @@ public:
         const L* cash_flows = block_->period.cash_flows;
         const L outlay = block_->period.initial_investment;
         const L sale = block_->period.sale_proceeds;
-        // The first two rates are every lane's, and their factors the call's.
-        if (round_ < FIRST_RATES)
-            return {present_value(outlay, sale, cash_flows, first_factors_[round_], years_), false};
         const L rate = search_.rate();
         if (search_.midpoints_only()) {
             const value_estimate<L> estimate =
@@ -191,7 +188,6 @@ public:
     PROPSIM_INLINE void accept(const round_values& round)
     {
         if (!busy_) return;
-        ++round_;
         if (round.midpoints_only) {
             search_.accept_midpoint(round.values);
         } else {
@@ -210,18 +206,23 @@ private:
             busy_ = false;
             return;
         }
-        search_ = rate_search<L>{};
-        round_ = 0;
         const holding_period<L>& p = block_->period;
         size_ = undiscounted_size(p.initial_investment, p.sale_proceeds, p.cash_flows, years_);
         groups_ = form_estimate_coefficients(p.sale_proceeds, p.cash_flows, years_, coefficients_);
+        // Every search's first two rates are every lane's, FIRST_LOW_RATE and
+        // FIRST_HIGH_RATE, and their factors the call's: both values are
+        // taken in one pass, and handed to the search in its order.
+        L first_values[FIRST_RATES];
+        present_values(p.initial_investment, p.sale_proceeds, p.cash_flows, first_factors_, years_,
+                       first_values);
+        search_ = rate_search<L>{};
+        for (const L value : first_values) search_.accept(value);
     }
 
     const trial_setup& t_;
     block_feed<L>& feed_;
     const int years_;
-    const first_rate_factors& first_factors_;
-    int round_ = 0;  // of this block's searches
+    first_rate_factors& first_factors_;
     bool busy_ = true;
     trial_block<L> storage_;
     trial_block<L>* block_ = &storage_;  // this block's, or one swapped in from the feed
@@ -242,9 +243,11 @@ PROPSIM_INLINE void run_rate_blocks(const trial_setup& t, std::index_sequence<I.
 {
     constexpr int SETS = sizeof...(I);
     constexpr int AHEAD = SETS / 2;
-    first_rate_factors first_factors;
-    form_discount_factors(FIRST_LOW_RATE, t.settings.holding_years, first_factors[0]);
-    form_discount_factors(FIRST_HIGH_RATE, t.settings.holding_years, first_factors[1]);
+    double low_factors[YEAR_COUNT + 1];
+    double high_factors[YEAR_COUNT + 1];
+    form_discount_factors(FIRST_LOW_RATE, t.settings.holding_years, low_factors);
+    form_discount_factors(FIRST_HIGH_RATE, t.settings.holding_years, high_factors);
+    first_rate_factors first_factors = {low_factors, high_factors};
     block_feed<L> feed(t);
     rate_block<L> sets[SETS] = {((void)I, rate_block<L>{t, feed, first_factors})...};
     typename rate_block<L>::round_values pending[SETS];

@@ -60,14 +60,27 @@ PROPSIM_INLINE void form_discount_factors(T rate, int years, T* factors)
 // The net present value from the factors of each year: the cash flows of
 // years 1..years discounted and summed in year order, less the outlay, plus
 // the discounted proceeds of the last year. `Factor` is T, or double when
-// every trial shares the rate.
+// every trial shares the rate. Several sets of factors (rates) are taken in
+// one pass over the years, each value formed as if alone.
+template <class T, class Factor, int N>
+PROPSIM_INLINE void present_values(T outlay, T sale_proceeds, const T* cash_flows,
+                                   const Factor* const (&factors)[N], int years, T (&values)[N])
+{
+    T sum[N];
+    for (int n = 0; n < N; ++n) sum[n] = splat<T>(0.0);
+    for (int k = 1; k <= years; ++k)
+        for (int n = 0; n < N; ++n) sum[n] = sum[n] + cash_flows[k - 1] / factors[n][k];
+    for (int n = 0; n < N; ++n) values[n] = (sum[n] - outlay) + sale_proceeds / factors[n][years];
+}
+
 template <class T, class Factor>
 PROPSIM_INLINE T present_value(T outlay, T sale_proceeds, const T* cash_flows,
                                const Factor* factors, int years)
 {
-    T sum = splat<T>(0.0);
-    for (int k = 1; k <= years; ++k) sum = sum + cash_flows[k - 1] / factors[k];
-    return (sum - outlay) + sale_proceeds / factors[years];
+    const Factor* const one_rate[1] = {factors};
+    T value[1];
+    present_values(outlay, sale_proceeds, cash_flows, one_rate, years, value);
+    return value[0];
 }
 
 // The same at a rate of each trial's own: each cash flow is discounted as
