@@ -220,14 +220,16 @@ std::variant<std::unique_ptr<output_stream>, std::string> output_stream::open(
         if (fd < 0) return problem(errno);
         return std::unique_ptr<output_stream>(new output_stream(target, fd, ""));
     }
-    // A file it replaces keeps its permission bits; a new one gets the umask's.
+    // A file it replaces keeps its permission bits, and its owner and group
+    // where the process may give them; a new one gets the umask's bits.
     struct stat existing {};
-    const mode_t mode =
-        ::stat(target.path.c_str(), &existing) == 0 ? existing.st_mode & 07777 : creation_mode();
+    const bool replaces = ::stat(target.path.c_str(), &existing) == 0;
+    const mode_t mode = replaces ? existing.st_mode & 07777 : creation_mode();
     std::string temporary = target.path.string() + ".tmp-XXXXXX";
     const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
     if (fd < 0) return problem(errno);
     auto stream = std::unique_ptr<output_stream>(new output_stream(target, fd, temporary));
+    if (replaces) (void)::fchown(fd, existing.st_uid, existing.st_gid);  // EPERM: ours, then
     if (::fchmod(fd, mode) != 0) return problem(errno);
     return stream;
 }
