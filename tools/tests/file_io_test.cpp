@@ -110,13 +110,17 @@ TEST_F(FileIo, AReplacedFileKeepsItsPermissions)
     ASSERT_EQ(::chmod(path("a.csv").c_str(), 0640), 0);
     // As root, another owner too, which the copy then keeps.
     const bool root = ::geteuid() == 0;
-    if (root) ASSERT_EQ(::chown(path("a.csv").c_str(), 4321, 4321), 0);
+    if (root) {
+        ASSERT_EQ(::chown(path("a.csv").c_str(), 4321, 4321), 0);
+    }
     EXPECT_FALSE(write_outputs({{path("a.csv"), "new"}}));
     EXPECT_EQ(content("a.csv"), "new");
     struct stat info {};
     ASSERT_EQ(::stat(path("a.csv").c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 07777, 0640u);
-    if (root) EXPECT_EQ(info.st_uid, 4321u);
+    if (root) {
+        EXPECT_EQ(info.st_uid, 4321u);
+    }
 }
 
 TEST_F(FileIo, ASymlinkStaysAndItsTargetIsWritten)
