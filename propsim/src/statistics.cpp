@@ -1,5 +1,6 @@
 #include "statistics.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstdint>
 
@@ -126,7 +127,8 @@ void radix_sort(double* keys, int n, int shift)
 // Before the keys are sorted, the results are spread by value over
 // VALUE_BUCKETS buckets of equal width between the smallest and the largest
 // finite result other than NO_SOLUTION (which would stretch the span of the
-// rate measures a hundred million times): trial results lie close together,
+// rate measures a hundred million times), or a narrower span where a few
+// results lie far out (buckets_of): trial results lie close together,
 // so each bucket mostly holds a few, and then only the keys within each
 // bucket are sorted. Every
 // step of a bucket's formula is a rounded operation that never reverses an
@@ -151,15 +153,44 @@ struct value_buckets {
     }
 };
 
+// Where a few results lie far out (the rate measures' highest rates), a
+// span between the extremes would crowd all the others into a few buckets.
+// So when the span between the second smallest and the second largest of a
+// sample of SPAN_SAMPLE results taken evenly over the trials is under a
+// SPAN_NARROWING-th of the extremes' span, the buckets cover that span, and
+// the results beyond it share the end buckets.
+inline constexpr int SPAN_SAMPLE = 128;
+inline constexpr int SPAN_SAMPLE_USABLE = 16;  // fewer, and the extremes are kept
+inline constexpr double SPAN_NARROWING = 2.0;
+
+bool usable_for_span(double x) { return x - x == 0.0 && x != NO_SOLUTION; }  // finite
+
 value_buckets buckets_of(const double* results, int n)
 {
     double lowest = __builtin_inf();
     double highest = -__builtin_inf();
     for (int i = 0; i < n; ++i) {
         const double x = results[i];
-        if (x - x != 0.0 || x == NO_SOLUTION) continue;  // NaN or infinite
+        if (!usable_for_span(x)) continue;
         lowest = x < lowest ? x : lowest;
         highest = x > highest ? x : highest;
+    }
+    // The two smallest and the two largest of the sample, in one pass.
+    double low[2] = {__builtin_inf(), __builtin_inf()};
+    double high[2] = {-__builtin_inf(), -__builtin_inf()};
+    int usable = 0;
+    for (int i = 0; i < SPAN_SAMPLE; ++i) {
+        const double x = results[static_cast<long>(i) * n / SPAN_SAMPLE];
+        if (!usable_for_span(x)) continue;
+        ++usable;
+        low[1] = std::min(low[1], std::max(low[0], x));
+        low[0] = std::min(low[0], x);
+        high[1] = std::max(high[1], std::min(high[0], x));
+        high[0] = std::max(high[0], x);
+    }
+    if (usable >= SPAN_SAMPLE_USABLE && (high[1] - low[1]) * SPAN_NARROWING < highest - lowest) {
+        lowest = low[1];
+        highest = high[1];
     }
     const double span = highest - lowest;
     const double scale = span > 0.0 && span - span == 0.0 ? VALUE_BUCKETS / span : 0.0;
