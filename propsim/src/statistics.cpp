@@ -135,8 +135,10 @@ void radix_sort(double* keys, int n, int shift)
 // order, so a larger result never lands in a lower bucket; -0.0 and +0.0
 // share one, NaNs have one of their own after every other. Without a finite,
 // nonzero span (all the same, or more than the doubles hold) everything is
-// in one bucket.
-inline constexpr int VALUE_BUCKETS = 4096;
+// in one bucket. About five results a bucket: fewer buckets to sweep than
+// with 4,096, and shorter runs to sort than with 1,536, measured faster than
+// either.
+inline constexpr int VALUE_BUCKETS = 2048;
 
 struct value_buckets {
     double lowest;
