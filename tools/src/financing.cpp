@@ -12,14 +12,19 @@ int period_count(const loan_terms& loan)
     return static_cast<int>(std::lround(loan.years * loan.payments_per_year));
 }
 
+// (1 + r)^k - 1, exact to a few roundings however small r is: formed as
+// (1 + r)^k less 1, a rate below the double's resolution near 1 would round
+// 1 + r to 1 (an infinite payment) or lose most of its digits.
+double compounded_growth(double r, double k) { return std::expm1(k * std::log1p(r)); }
+
 // The balance after `paid` payments of `payment`: what the amount grows to
 // at the period rate, less what the payments grow to.
 double balance_after(const loan_terms& loan, double payment, int paid)
 {
     const double r = period_rate(loan);
     if (r == 0.0) return loan.amount - payment * paid;
-    const double growth = std::pow(1.0 + r, paid);
-    return loan.amount * growth - payment * ((growth - 1.0) / r);
+    const double growth = compounded_growth(r, paid);
+    return loan.amount * (1.0 + growth) - payment * (growth / r);
 }
 
 }  // namespace
@@ -29,7 +34,7 @@ double loan_period_payment(const loan_terms& loan)
     const double r = period_rate(loan);
     const int n = period_count(loan);
     if (r == 0.0) return loan.amount / n;
-    return loan.amount * r / (1.0 - std::pow(1.0 + r, -n));
+    return loan.amount * r / -compounded_growth(r, -n);
 }
 
 loan_schedule amortise(const loan_terms& loan)

@@ -95,6 +95,23 @@ TEST(LoanSchedule, KnownPayment)
     EXPECT_EQ(loan_period_payment({120000, 0.0, 10, 12}), 1000.0);
 }
 
+// A rate too small to change 1 + r in a double still gives the schedule of
+// no interest (to the cent), not an infinite or wildly wrong payment.
+TEST(LoanSchedule, TinyRatesAmortiseLikeNoInterest)
+{
+    const loan_schedule none = amortise({120000, 0.0, 10, 12});
+    for (const double rate : {1e-17, 1e-15, 1e-12}) {
+        SCOPED_TRACE(rate);
+        const loan_terms l{120000, rate, 10, 12};
+        EXPECT_NEAR(loan_period_payment(l), 1000.0, 1e-6);
+        const loan_schedule s = amortise(l);
+        for (int year = 0; year < PROPSIM_YEAR_COUNT; ++year) {
+            EXPECT_NEAR(s.payment[year], none.payment[year], 0.005) << "year " << year + 1;
+            EXPECT_NEAR(s.balance[year], none.balance[year], 0.005) << "year " << year + 1;
+        }
+    }
+}
+
 TEST(Depreciation, StraightLineWithAPartYearAtTheEnd)
 {
     const depreciation_schedule d = depreciate({979200, 27.5});
