@@ -210,10 +210,18 @@ value_buckets buckets_of(const double* results, int n)
                                        std::uint16_t (&first)[VALUE_BUCKETS + 2])
 {
     std::uint16_t next[VALUE_BUCKETS + 1];
-    for (int d = 0; d <= VALUE_BUCKETS; ++d) next[d] = first[d];
-    for (bool unsettled = true; unsettled;) {
-        unsettled = false;
-        for (int d = 0; d <= VALUE_BUCKETS; ++d) {
+    // The buckets not yet settled, in order: a settled bucket stays settled,
+    // so the sweeps after the first pass over the others.
+    std::uint16_t unsettled[VALUE_BUCKETS + 1];
+    int unsettled_count = 0;
+    for (int d = 0; d <= VALUE_BUCKETS; ++d) {
+        next[d] = first[d];
+        if (first[d] < first[d + 1]) unsettled[unsettled_count++] = static_cast<std::uint16_t>(d);
+    }
+    while (unsettled_count > 0) {
+        int still = 0;
+        for (int u = 0; u < unsettled_count; ++u) {
+            const int d = unsettled[u];
             const int end = first[d + 1];
             for (int place = next[d]; place < end; ++place) {
                 const double x = results[place];
@@ -221,8 +229,9 @@ value_buckets buckets_of(const double* results, int n)
                 results[place] = results[target];
                 results[target] = x;
             }
-            unsettled = unsettled || next[d] < end;
+            if (next[d] < end) unsettled[still++] = static_cast<std::uint16_t>(d);
         }
+        unsettled_count = still;
     }
 }
 
