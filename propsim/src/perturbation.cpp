@@ -39,10 +39,12 @@ const draw_lines* every_index_draw_lines()
 
 trial_shocks draw_shocks(generator_state& generator, const volatilities& scales)
 {
-    const int income_index = draw_index(generator, TOP_QUANTILE_INDEX);
-    const int loss_index = draw_index(generator, TOP_QUANTILE_INDEX);
-    const int value_index = draw_index(generator, TOP_QUANTILE_INDEX);
-    const int price_index = draw_index(generator, TOP_QUANTILE_INDEX);
+    int indices[4];  // income, loss, value, price
+    draw_four_indices(generator, TOP_QUANTILE_INDEX, indices);
+    const int income_index = indices[0];
+    const int loss_index = indices[1];
+    const int value_index = indices[2];
+    const int price_index = indices[3];
 
     trial_shocks shocks;
     shocks.income = scales.income * normal_quantiles[income_index] + 1.0;

@@ -45,6 +45,25 @@ TEST(Generator, StateWrapsModulo2To32)
     EXPECT_EQ(g.value, next);
 }
 
+// A trial's four draws are formed each from the state before them all; they
+// must be the draws of four steps in turn, the state's wrap included.
+TEST(Generator, FourDrawsAtOnceAreFourInTurn)
+{
+    for (const std::uint32_t seed : {0u, 1u, 12345u, 0x7FFFFFFFu, 0xFFFFFFFFu}) {
+        generator_state at_once;
+        generator_state in_turn;
+        seed_generator(at_once, seed);
+        seed_generator(in_turn, seed);
+        for (int trial = 0; trial < 1000; ++trial) {
+            int indices[4];
+            draw_four_indices(at_once, TOP_QUANTILE_INDEX, indices);
+            for (const int index : indices)
+                ASSERT_EQ(index, draw_index(in_turn, TOP_QUANTILE_INDEX));
+            ASSERT_EQ(at_once.value, in_turn.value);
+        }
+    }
+}
+
 TEST(Generator, EachThreadHasItsOwnStartingAtOne)
 {
     seed_generator(thread_generator(), 99);
