@@ -116,7 +116,9 @@ class Simulate(unittest.TestCase):
 
     def test_clock_seed_is_reported(self):
         import time
-        before = int(time.time())
+        # The library's clock (the C library's time()) may read a coarser
+        # clock than time.time(), a tick behind it at a second's turn.
+        before = int(time.time()) - 1
         result = propsim.simulate(self.scenario, "irr_after_tax")
         self.assertTrue(before <= result.seed <= int(time.time()) + 1)
         self.assertEqual(result, propsim.simulate(self.scenario, "irr_after_tax", seed=result.seed))

@@ -220,12 +220,21 @@ class ApiTest(unittest.TestCase):
             self.assertTrue(answer.startswith("HTTP/1.1 413"), answer)
             self.assertIn("Connection: close", answer)
         # Without a length, counted as it comes and refused past the limit.
-        connection = http.client.HTTPConnection(self.server.host, self.server.port, timeout=30)
-        chunks = (b"x" * 65536 for _ in range(64))
-        connection.request("POST", "/api/run", body=chunks, encode_chunked=True,
-                           headers={"Content-Type": "application/json"})
-        self.assertEqual(connection.getresponse().status, 413)
-        connection.close()
+        # The server answers and closes while the body is still coming, so
+        # the sending may meet a closed connection; the answer came first.
+        with socket.create_connection((self.server.host, self.server.port), timeout=30) as s:
+            s.sendall(b"POST /api/run HTTP/1.1\r\nHost: %s:%d\r\n"
+                      b"Content-Type: application/json\r\nTransfer-Encoding: chunked\r\n\r\n"
+                      % (self.server.host.encode(), self.server.port))
+            chunk = b"10000\r\n" + b"x" * 65536 + b"\r\n"
+            try:
+                for _ in range(64):
+                    s.sendall(chunk)
+                s.sendall(b"0\r\n\r\n")
+            except (BrokenPipeError, ConnectionResetError):
+                pass
+            answer = s.recv(4096).decode()
+            self.assertTrue(answer.startswith("HTTP/1.1 413"), answer)
 
     def test_other_sites_pages_and_names_are_refused(self):
         own = f"http://{self.server.host}:{self.server.port}"
