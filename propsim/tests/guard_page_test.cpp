@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "library_host.h"
+#include "propsim_fields.h"
 #include "test_support.h"
 
 namespace {
@@ -96,14 +97,9 @@ public:
                  guard_side side)
     {
         scenario_ = e.inputs();
-        const double** fields[] = {
-            &scenario_.gross_income,           &scenario_.income_loss,
-            &scenario_.market_value,           &scenario_.deductible_expense,
-            &scenario_.cash_expense,           &scenario_.capital_addition,
-            &scenario_.interest_deduction,     &scenario_.depreciation_deduction,
-            &scenario_.amortization_deduction, &scenario_.debt_balance,
-            &scenario_.basis_reduction_a,      &scenario_.basis_reduction_b,
-            &scenario_.sale_tax_adjustment};
+#define SERIES_MEMBER_(name, ...) &scenario_.name,
+        const double** fields[] = {PROPSIM_SERIES_FIELDS(SERIES_MEMBER_)};
+#undef SERIES_MEMBER_
         for (const double** field : fields) {
             auto& block = inputs_.emplace_back(
                 std::make_unique<guarded_block>(YEAR_COUNT * sizeof(double), side));

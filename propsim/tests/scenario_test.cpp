@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
+
 #include "test_support.h"
 
 namespace {
@@ -61,20 +63,15 @@ TEST(BuildScenario, NullSeriesIsDetected)
 {
     example_scenario e;
     EXPECT_TRUE(has_all_series(e.inputs()));
-    for (int which = 0; which < 13; ++which) {
+#define SERIES_MEMBER_(name, ...) &in.name,
+    for (std::size_t which = 0;; ++which) {
         propsim_scenario in = e.inputs();
-        const double** fields[] = {
-            &in.gross_income,           &in.income_loss,
-            &in.market_value,           &in.deductible_expense,
-            &in.cash_expense,           &in.capital_addition,
-            &in.interest_deduction,     &in.depreciation_deduction,
-            &in.amortization_deduction, &in.debt_balance,
-            &in.basis_reduction_a,      &in.basis_reduction_b,
-            &in.sale_tax_adjustment,
-        };
+        const double** fields[] = {PROPSIM_SERIES_FIELDS(SERIES_MEMBER_)};
+        if (which == std::size(fields)) break;
         *fields[which] = nullptr;
         EXPECT_FALSE(has_all_series(in)) << "series " << which;
     }
+#undef SERIES_MEMBER_
 }
 
 }  // namespace

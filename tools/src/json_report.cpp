@@ -94,8 +94,7 @@ std::string json_report(std::span<const scenario_run> runs, std::uint32_t seed)
              {"trial_count", PROPSIM_TRIAL_COUNT},
              {"runs", json::array()}};
     for (const scenario_run& run : runs) doc["runs"].push_back(run_json(run));
-    // A file name need not be UTF-8: its bad bytes become U+FFFD.
-    return doc.dump(2, ' ', false, json::error_handler_t::replace) + "\n";
+    return document_text(doc);
 }
 
 }  // namespace propsim_tools

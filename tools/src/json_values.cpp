@@ -45,6 +45,11 @@ nlohmann::ordered_json number_or_null(std::optional<double> value)
     return *value;
 }
 
+std::string document_text(const nlohmann::ordered_json& document)
+{
+    return document.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace) + "\n";
+}
+
 std::string text_value(const nlohmann::json& value, std::string_view path)
 {
     if (!value.is_string())

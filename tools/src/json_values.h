@@ -32,6 +32,11 @@ int whole_number_value(const nlohmann::json& value, std::string_view path,
 // cannot hold).
 nlohmann::ordered_json number_or_null(std::optional<double> value);
 
+// A document as the programs write it: two-space indents and a final
+// newline; text that is not valid UTF-8 (a file's name, say) has its bad
+// bytes replaced by U+FFFD.
+std::string document_text(const nlohmann::ordered_json& document);
+
 // The value as a string; throws content_error otherwise.
 std::string text_value(const nlohmann::json& value, std::string_view path);
 

@@ -4,6 +4,7 @@
 
 #include "command_outputs.h"
 #include "exit_status.h"
+#include "json_values.h"
 #include "pro_forma.h"
 #include "scenario_loading.h"
 
@@ -23,11 +24,7 @@ int proforma_command(const proforma_options& options, std::ostream& out, std::os
             make_pro_forma(scenario, *find_measure(scenario.measure.value_or(default_measure)),
                            scenario.holding_years);
         const std::vector<std::string> contents{
-            options.json_path.empty()
-                ? ""
-                : pro_forma_document(p).dump(2, ' ', false,
-                                             nlohmann::ordered_json::error_handler_t::replace) +
-                      "\n",
+            options.json_path.empty() ? "" : document_text(pro_forma_document(p)),
             options.csv_path.empty() ? "" : pro_forma_csv(p)};
         return write_command_outputs(outputs, contents, pro_forma_text(p, scenario), out, err);
     } catch (const std::exception& e) {

@@ -4,6 +4,7 @@
 
 #include "command_outputs.h"
 #include "exit_status.h"
+#include "json_values.h"
 #include "parallel_runs.h"
 #include "scenario_loading.h"
 #include "sensitivity.h"
@@ -37,11 +38,7 @@ int sensitivity_command(const sensitivity_options& options, std::ostream& out, s
             run_sensitivity(scenario, *measure, scenario.holding_years, seed, options.change,
                             options.threads > 0 ? options.threads : default_thread_count());
         const std::vector<std::string> contents{
-            options.json_path.empty()
-                ? ""
-                : sensitivity_document(r).dump(2, ' ', false,
-                                               nlohmann::ordered_json::error_handler_t::replace) +
-                      "\n",
+            options.json_path.empty() ? "" : document_text(sensitivity_document(r)),
             options.csv_path.empty() ? "" : sensitivity_csv(r),
             options.svg_path.empty() ? "" : tornado_svg(r, scenario)};
         return write_command_outputs(
