@@ -1,6 +1,6 @@
-// The trial loop in eight lanes, compiled for AVX-512 in a source of its own
-// so that nothing else of the library is; it runs only where the processor
-// has it (simulation.cpp asks).
+// The trial loop in eight lanes, in a source of its own that the build
+// compiles for AVX-512 so that nothing else of the library is; it runs only
+// where the processor has it (simulation.cpp asks).
 #include "trial_loop.h"
 
 // All of this file is code over lanes (see PROPSIM_LANES_BEGIN).
@@ -9,10 +9,7 @@
 namespace propsim {
 
 #if defined(__x86_64__)
-[[gnu::target("avx512f")]] void projected_trials_avx512(const trial_setup& t)
-{
-    run_projected_trials<eight_lanes>(t);
-}
+void projected_trials_avx512(const trial_setup& t) { run_projected_trials<eight_lanes>(t); }
 #endif
 
 }  // namespace propsim

@@ -1,0 +1,24 @@
+# Checks that compiled objects define exactly the global symbols in EXPECTED
+# (a ;-list of mangled names): an object compiled for a wider instruction set
+# than the library's baseline must not define an inline function that the
+# linker could pick for callers elsewhere.
+#   cmake -DOBJECTS=... -DEXPECTED=... -DNM=... -P check_object_symbols.cmake
+set(found "")
+foreach(object IN LISTS OBJECTS)
+  execute_process(COMMAND "${NM}" --defined-only --extern-only --format=posix "${object}"
+                  OUTPUT_VARIABLE symbols RESULT_VARIABLE status)
+  if(NOT status EQUAL 0)
+    message(FATAL_ERROR "${NM} failed on ${object}")
+  endif()
+  string(REGEX MATCHALL "[^ \n]+ [A-Za-z] [^\n]*\n" rows "${symbols}")
+  foreach(row IN LISTS rows)
+    string(REGEX REPLACE " .*" "" name "${row}")
+    list(APPEND found "${name}")
+  endforeach()
+endforeach()
+list(SORT found)
+set(wanted ${EXPECTED})
+list(SORT wanted)
+if(NOT found STREQUAL wanted)
+  message(FATAL_ERROR "the objects define [${found}]; only [${wanted}] may be defined there")
+endif()
