@@ -204,6 +204,16 @@ std::size_t format_quantile_line(std::span<char, QUANTILE_LINE_MAX> out, double 
 
 namespace {
 
+// A hint to the processor that this thread is waiting on another.
+inline void pause_briefly()
+{
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#elif defined(__aarch64__)
+    __asm__ __volatile__("yield");
+#endif
+}
+
 // Waits until `fd` takes more output; false when it cannot be waited on.
 bool wait_until_writable(int fd)
 {
@@ -255,13 +265,32 @@ bool write_through_stream(std::FILE* out, const char* line, std::size_t length)
     return fflush_unlocked(out) == 0;
 }
 
+// Takes the stream's lock. A thread that waits in flockfile sleeps until
+// the holder's unlock wakes it, and that round trip through the kernel (tens
+// of microseconds where the processors are virtual) is longer than a block's
+// writes take: threads tracing at once would spend more time handing the lock
+// on than writing. So the lock is tried again every half microsecond or so,
+// for up to about half a millisecond (seven other threads' blocks), before
+// the thread sleeps on it. Pauses that grow between tries were slower: the
+// lock lay free while its waiters paused.
+void lock_stream(std::FILE* stream)
+{
+    constexpr int TRIES = 1000;
+    constexpr int PAUSES_BETWEEN_TRIES = 16;
+    for (int t = 0; t < TRIES; ++t) {
+        if (ftrylockfile(stream) == 0) return;
+        for (int p = 0; p < PAUSES_BETWEEN_TRIES; ++p) pause_briefly();
+    }
+    flockfile(stream);
+}
+
 // Holds the standard output stream locked; output the stream holds already
 // goes first.
 class locked_standard_output {
 public:
     locked_standard_output() : out_(stdout)
     {
-        flockfile(out_);
+        lock_stream(out_);
         if (__fpending(out_) > 0) fflush_unlocked(out_);
         fd_ = fileno_unlocked(out_);
     }
