@@ -35,6 +35,7 @@
 #include <vector>
 
 #include "propsim.h"
+#include "simulation.h"
 #include "test_support.h"
 #include "tester2_call.h"
 
@@ -84,6 +85,21 @@ struct library {
 };
 
 library current_library() { return {&tester2, &propsim_simulate}; }
+
+// The seeded entry without trace, with the trial loop held to AVX2: on a
+// processor with AVX-512, the figure of one without it.
+int simulate_in_avx2(const propsim_scenario* scenario, const propsim_outputs* outputs,
+                     std::uint32_t seed, propsim_trace_mode, propsim_trace_callback, void*)
+{
+    propsim::generator_state generator;
+    propsim::run_simulation(*scenario, *outputs, seed, generator, propsim::trace_sink{},
+                            propsim::vector_width::avx2);
+    return PROPSIM_OK;
+}
+
+// Whether the processor's widest loop is wider than AVX2, so that the AVX2
+// loop is measured on its own as well.
+bool wider_than_avx2() { return propsim::processor_runs(propsim::vector_width::avx512); }
 
 // An earlier implementation built from the repository's history, or none.
 library history_library(const char* path)
@@ -499,7 +515,7 @@ void print_summary(std::ostream& out, const summary_reporter& r, bool have_basel
     out << "  census_lookup: zipstats not built with this project; not measured\n";
 #endif
     // The seeded runs against the tree before the latest speed work.
-    const bool avx512 = __builtin_cpu_supports("avx512f");
+    const bool avx512 = wider_than_avx2();
     bool before_printed = false;
     for (const auto& [m, years] : COMPARED) {
         const std::string name = case_name("seeded_no_trace", m, years);
@@ -518,6 +534,11 @@ void print_summary(std::ostream& out, const summary_reporter& r, bool have_basel
                       measure_name(m), years, now * 1e3, before * 1e3, now / before,
                       r.counter(case_name("seeded_paired", m, years), "x_before"),
                       avx512 ? "0.6" : "0.8");
+        out << line;
+        const double avx2 = r.counter(case_name("seeded_paired_avx2", m, years), "x_before");
+        if (avx2 < 0) continue;
+        std::snprintf(line, sizeof line,
+                      "    the same held to AVX2:%25s paired %5.3f  (target <= 0.8)\n", "", avx2);
         out << line;
     }
     if (!have_baseline) {
@@ -615,6 +636,12 @@ int main(int argc, char** argv)
             timed(benchmark::RegisterBenchmark(seeded.c_str(), run_seeded, before, m, years));
             timed(benchmark::RegisterBenchmark(case_name("seeded_paired", m, years).c_str(),
                                                run_seeded_paired, current, before, m, years));
+            if (wider_than_avx2()) {
+                const std::string avx2 = case_name("seeded_paired_avx2", m, years);
+                timed(benchmark::RegisterBenchmark(avx2.c_str(), run_seeded_paired,
+                                                   library{current.tester2, &simulate_in_avx2},
+                                                   before, m, years));
+            }
             // The trace as it was written before: the same cases, same floor.
             const std::string whole = "before_" + case_name("tester2", m, years);
             const std::string file = "before_" + case_name("tester2_file", m, years);
