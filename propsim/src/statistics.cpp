@@ -169,13 +169,36 @@ bool usable_for_span(double x) { return x - x == 0.0 && x != NO_SOLUTION; }  // 
 
 value_buckets buckets_of(const double* results, int n)
 {
-    double lowest = __builtin_inf();
-    double highest = -__builtin_inf();
-    for (int i = 0; i < n; ++i) {
+    // Four running extremes, each over every fourth result, so that no
+    // comparison waits on the one before. Which of two equal zeros is kept
+    // can differ, and changes no bucket's order.
+    constexpr int WAYS = 4;
+    double lows[WAYS];
+    double highs[WAYS];
+    for (int w = 0; w < WAYS; ++w) {
+        lows[w] = __builtin_inf();
+        highs[w] = -__builtin_inf();
+    }
+    int i = 0;
+    for (; i + WAYS <= n; i += WAYS) {
+        for (int w = 0; w < WAYS; ++w) {
+            const double x = results[i + w];
+            const bool usable = usable_for_span(x);
+            lows[w] = usable && x < lows[w] ? x : lows[w];
+            highs[w] = usable && x > highs[w] ? x : highs[w];
+        }
+    }
+    for (; i < n; ++i) {
         const double x = results[i];
-        if (!usable_for_span(x)) continue;
-        lowest = x < lowest ? x : lowest;
-        highest = x > highest ? x : highest;
+        const bool usable = usable_for_span(x);
+        lows[0] = usable && x < lows[0] ? x : lows[0];
+        highs[0] = usable && x > highs[0] ? x : highs[0];
+    }
+    double lowest = lows[0];
+    double highest = highs[0];
+    for (int w = 1; w < WAYS; ++w) {
+        lowest = lows[w] < lowest ? lows[w] : lowest;
+        highest = highs[w] > highest ? highs[w] : highest;
     }
     // The two smallest and the two largest of the sample, in one pass.
     double low[2] = {__builtin_inf(), __builtin_inf()};
@@ -285,8 +308,12 @@ void summarise_results(const outcome_buffers& out)
 
     // The bin cursor only moves forward and stops at the last bin, which
     // therefore also takes any result that no upper edge exceeds (NaN too).
+    // The current bin's share is added up in a register and stored when the
+    // cursor leaves it: the same additions in the same order, without each
+    // waiting on the store of the one before.
     int failures = 0;
     int bin = 0;
+    double share = 0.0;
     double sum = 0.0;
     for (int c = 0; c < TRIAL_COUNT; ++c) {
         const double r = results[c];
@@ -294,10 +321,15 @@ void summarise_results(const outcome_buffers& out)
             ++failures;
             continue;
         }
-        while (bin < BIN_COUNT - 1 && !(upper_edges[bin] > r)) ++bin;
-        out.bin_shares[bin] = out.bin_shares[bin] + SHARE_PER_TRIAL;
+        while (bin < BIN_COUNT - 1 && !(upper_edges[bin] > r)) {
+            out.bin_shares[bin] = share;
+            share = 0.0;
+            ++bin;
+        }
+        share = share + SHARE_PER_TRIAL;
         sum = sum + r;
     }
+    out.bin_shares[bin] = share;
 
     *out.mean_result =
         failures == TRIAL_COUNT ? NO_SOLUTION : canonical_nan(sum / (TRIAL_COUNT - failures));
