@@ -317,7 +317,7 @@ int run_command(const run_options& options, std::ostream& out, std::ostream& err
                              options.warnings.quiet ? nullptr : terminal_progress());
         if (trace) trace->wait();
 
-        report << summary_heading(seed) << summary_report(runs, terminal_takes_utf8());
+        report << summary_heading(seed) << summary_report(runs, terminal_takes_utf8(), threads);
         report.flush();
 
         // Every output complete, then the regular files renamed into place.

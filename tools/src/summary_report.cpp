@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "number_format.h"
+#include "parallel_runs.h"
 #include "terminal_histogram.h"
 #include "text_table.h"
 
@@ -105,42 +106,62 @@ std::string difference_cell(const std::optional<double>& value, const std::optio
     return (d > 0.0 ? "+" : "") + format_measure_value(d, measure);
 }
 
+// The rows of a table, one per run made by row_of(run) on `threads` threads;
+// a run whose row is empty has none.
+template <class RowOf>
+std::vector<table_row> rows_of(std::span<const scenario_run> runs, unsigned threads, RowOf row_of)
+{
+    std::vector<table_row> rows(runs.size());
+    for_each_in_parallel(runs.size(), threads, 0, [&](std::size_t i) { rows[i] = row_of(runs[i]); },
+                         {});
+    std::erase_if(rows, [](const table_row& row) { return row.empty(); });
+    return rows;
+}
+
 // Each later file's runs against the first file's run of the same measure.
-std::string differences_to_first(std::span<const scenario_run> runs)
+std::string differences_to_first(std::span<const scenario_run> runs, unsigned threads)
 {
     std::vector<table_row> rows{{"file", "measure", "mean", "P5", "P50", "P95"}};
-    for (const scenario_run& run : runs) {
-        if (run.file_index == runs.front().file_index) continue;
-        const auto first = std::find_if(runs.begin(), runs.end(), [&](const scenario_run& r) {
-            return r.file_index == runs.front().file_index && r.measure == run.measure;
+    const std::vector<table_row> differences =
+        rows_of(runs, threads, [&](const scenario_run& run) -> table_row {
+            if (run.file_index == runs.front().file_index) return {};
+            const auto first = std::find_if(runs.begin(), runs.end(), [&](const scenario_run& r) {
+                return r.file_index == runs.front().file_index && r.measure == run.measure;
+            });
+            if (first == runs.end()) return {};
+            const run_summary& s = run.summary;
+            const run_summary& f = first->summary;
+            const measure_info& m = *run.measure;
+            return {run.file,
+                    std::string(m.name),
+                    difference_cell(s.mean, f.mean, m),
+                    difference_cell(s.percentiles[0], f.percentiles[0], m),
+                    difference_cell(s.percentiles[3], f.percentiles[3], m),
+                    difference_cell(s.percentiles[6], f.percentiles[6], m)};
         });
-        if (first == runs.end()) continue;
-        const run_summary& s = run.summary;
-        const run_summary& f = first->summary;
-        const measure_info& m = *run.measure;
-        rows.push_back({run.file, std::string(m.name), difference_cell(s.mean, f.mean, m),
-                        difference_cell(s.percentiles[0], f.percentiles[0], m),
-                        difference_cell(s.percentiles[3], f.percentiles[3], m),
-                        difference_cell(s.percentiles[6], f.percentiles[6], m)});
-    }
-    if (rows.size() == 1) return "";
+    if (differences.empty()) return "";
+    rows.insert(rows.end(), differences.begin(), differences.end());
     return "\ndifference to " + runs.front().file + "\n" + render_table(rows, "  ", 2);
 }
 
-std::string overview(std::span<const scenario_run> runs)
+std::string overview(std::span<const scenario_run> runs, unsigned threads)
 {
     std::vector<table_row> rows{
         {"file", "measure", "mean", "P5", "P50", "P95", "share below", "no result"}};
-    for (const scenario_run& run : runs) {
-        const run_summary& s = run.summary;
-        rows.push_back({run.file, std::string(run.measure->name),
-                        format_measure_value(s.mean, *run.measure),
-                        format_measure_value(s.percentiles[0], *run.measure),
-                        format_measure_value(s.percentiles[3], *run.measure),
-                        format_measure_value(s.percentiles[6], *run.measure), below_cell(run),
-                        format_amount(s.trials_without_result)});
-    }
-    return "overview\n" + render_table(rows, "  ", 2) + differences_to_first(runs);
+    const std::vector<table_row> figures =
+        rows_of(runs, threads, [](const scenario_run& run) -> table_row {
+            const run_summary& s = run.summary;
+            return {run.file,
+                    std::string(run.measure->name),
+                    format_measure_value(s.mean, *run.measure),
+                    format_measure_value(s.percentiles[0], *run.measure),
+                    format_measure_value(s.percentiles[3], *run.measure),
+                    format_measure_value(s.percentiles[6], *run.measure),
+                    below_cell(run),
+                    format_amount(s.trials_without_result)};
+        });
+    rows.insert(rows.end(), figures.begin(), figures.end());
+    return "overview\n" + render_table(rows, "  ", 2) + differences_to_first(runs, threads);
 }
 
 }  // namespace
@@ -153,19 +174,22 @@ std::string summary_heading(std::uint32_t seed)
            " (repeat with --seed " + n + ")\n";
 }
 
-std::string summary_report(std::span<const scenario_run> runs, bool unicode)
+std::string summary_report(std::span<const scenario_run> runs, bool unicode, unsigned threads)
 {
-    std::string out;
-    std::size_t files = 0;
     // Runs of one file are adjacent: one block each.
+    std::vector<std::span<const scenario_run>> files;
     for (std::size_t first = 0; first < runs.size();) {
         std::size_t end = first;
         while (end < runs.size() && runs[end].file_index == runs[first].file_index) ++end;
-        out += "\n" + scenario_block(runs.subspan(first, end - first), unicode);
-        ++files;
+        files.push_back(runs.subspan(first, end - first));
         first = end;
     }
-    if (files > 1) out += "\n" + overview(runs);
+    std::vector<std::string> blocks(files.size());
+    for_each_in_parallel(files.size(), threads, 0,
+                         [&](std::size_t i) { blocks[i] = scenario_block(files[i], unicode); }, {});
+    std::string out;
+    for (const std::string& block : blocks) out += "\n" + block;
+    if (files.size() > 1) out += "\n" + overview(runs, threads);
     return out;
 }
 

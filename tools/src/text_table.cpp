@@ -21,16 +21,25 @@ std::string render_table(const std::vector<table_row>& rows, std::string_view in
         for (std::size_t c = 0; c < row.size(); ++c)
             widths[c] = std::max(widths[c], display_width(row[c]));
     }
+    // Each line is appended in place, its trailing spaces trimmed back to
+    // where it began.
     std::string out;
     for (const table_row& row : rows) {
-        std::string line(indent);
+        const std::size_t line_start = out.size();
+        out += indent;
         for (std::size_t c = 0; c < row.size(); ++c) {
-            const std::string padding(widths[c] - display_width(row[c]), ' ');
-            if (c > 0) line += "  ";
-            line += c < left_columns ? row[c] + padding : padding + row[c];
+            const std::size_t padding = widths[c] - display_width(row[c]);
+            if (c > 0) out += "  ";
+            if (c < left_columns) {
+                out += row[c];
+                out.append(padding, ' ');
+            } else {
+                out.append(padding, ' ');
+                out += row[c];
+            }
         }
-        while (!line.empty() && line.back() == ' ') line.pop_back();
-        out += line + '\n';
+        while (out.size() > line_start && out.back() == ' ') out.pop_back();
+        out += '\n';
     }
     return out;
 }
