@@ -1,4 +1,4 @@
-# Checks that compiled objects define exactly the global symbols in EXPECTED
+# Checks that compiled objects define exactly the global functions in EXPECTED
 # (a ;-list of mangled names): an object compiled for a wider instruction set
 # than the library's baseline must not define an inline function that the
 # linker could pick for callers elsewhere.
@@ -10,7 +10,9 @@ foreach(object IN LISTS OBJECTS)
   if(NOT status EQUAL 0)
     message(FATAL_ERROR "${NM} failed on ${object}")
   endif()
-  string(REGEX MATCHALL "[^ \n]+ [A-Za-z] [^\n]*\n" rows "${symbols}")
+  # Code only: data such as the unwinder's reference to the personality
+  # routine (DW.ref.__gxx_personality_v0) runs nothing.
+  string(REGEX MATCHALL "[^ \n]+ [TWi] [^\n]*\n" rows "${symbols}")
   foreach(row IN LISTS rows)
     string(REGEX REPLACE " .*" "" name "${row}")
     list(APPEND found "${name}")
