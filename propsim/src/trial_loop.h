@@ -233,11 +233,14 @@ private:
 };
 
 // Each round of a block waits on the one before (the next rates come from
-// the values), so several blocks take turns, each one's values worked out
-// half the turns ahead of taking them in: the processor has several blocks'
-// rounds in flight at once. Four blocks of two or four lanes, two of eight
-// (the same sixteen trials in flight, in half the stack). Blocks are drawn
-// in order whichever takes the next.
+// the values), so three blocks take turns, each one's values worked out a
+// turn ahead of taking them in: the processor has several blocks' rounds in
+// flight at once. Measured with eight lanes: two blocks were 5 % slower than
+// three, four 2 % faster but at 32.5 KB of stack a call, six no faster; with
+// four lanes three to eight were alike. Blocks are drawn in order whichever
+// takes the next.
+inline constexpr std::size_t RATE_BLOCKS_IN_TURN = 3;
+
 template <class L, std::size_t... I>
 PROPSIM_INLINE void run_rate_blocks(const trial_setup& t, std::index_sequence<I...>)
 {
@@ -267,7 +270,7 @@ PROPSIM_INLINE void run_rate_blocks(const trial_setup& t, std::index_sequence<I.
 template <class L>
 PROPSIM_INLINE void run_rate_trials(const trial_setup& t)
 {
-    run_rate_blocks<L>(t, std::make_index_sequence < lane_count<L> >= 8 ? 2 : 4 > {});
+    run_rate_blocks<L>(t, std::make_index_sequence<RATE_BLOCKS_IN_TURN>{});
 }
 
 template <class L>
