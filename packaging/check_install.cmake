@@ -29,7 +29,8 @@ foreach(_file
     "include/propsim.h" "include/zipstats.h" "${BINDIR}/propsim" "${BINDIR}/zipstats"
     "${LIBDIR}/cmake/propsim/propsimConfig.cmake" "${LIBDIR}/cmake/propsim/propsimConfigVersion.cmake"
     "${LIBDIR}/cmake/zipstats/zipstatsConfig.cmake" "${LIBDIR}/pkgconfig/propsim.pc"
-    "${LIBDIR}/pkgconfig/zipstats.pc" "${PYTHONDIR}/propsim/__init__.py")
+    "${LIBDIR}/pkgconfig/zipstats.pc" "${PYTHONDIR}/propsim/__init__.py"
+    "${LIBDIR}/propsim/libpropsim_serve.so")
   if(NOT EXISTS "${PREFIX}/${_file}")
     message(FATAL_ERROR "not installed: ${_file}")
   endif()
@@ -58,6 +59,19 @@ endforeach()
 
 run("${PREFIX}/${BINDIR}/propsim" run "${EXAMPLE}" --seed 1)
 expect_match("${run_output}" "seed 1 .*npv_after_tax" "the installed propsim")
+# The installed program loads its serve module: an address it cannot listen
+# on is reported by the module's own server code.
+execute_process(COMMAND "${PREFIX}/${BINDIR}/propsim" serve --host 256.256.256.256 --port 0
+                RESULT_VARIABLE _status ERROR_VARIABLE _err OUTPUT_QUIET TIMEOUT 60)
+expect_match("${_status}:${_err}" "^1:propsim: cannot listen on 256.256.256.256" "the installed propsim serve")
+# Without the module, serve says what is missing; the other commands run.
+set(_module "${PREFIX}/${LIBDIR}/propsim/libpropsim_serve.so")
+file(RENAME "${_module}" "${_module}.away")
+execute_process(COMMAND "${PREFIX}/${BINDIR}/propsim" serve --port 0
+                RESULT_VARIABLE _status ERROR_VARIABLE _err OUTPUT_QUIET TIMEOUT 60)
+file(RENAME "${_module}.away" "${_module}")
+expect_match("${_status}:${_err}" "^1:propsim: serve: cannot load [^\n]*libpropsim_serve.so: "
+             "propsim serve without its module")
 run("${PREFIX}/${BINDIR}/zipstats" 00601)
 expect_match("${run_output}" "^00601\n  amount_1 +9888\n" "the installed zipstats")
 

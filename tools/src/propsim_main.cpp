@@ -11,7 +11,7 @@
 #include "propsim.h"
 #include "run_command.h"
 #include "scenario_fields.h"
-#include "serve_command.h"
+#include "serve_module.h"
 
 #include "sensitivity_command.h"
 
@@ -163,7 +163,7 @@ int main(int argc, char** argv)
             std::cout << (markdown ? fields_markdown() : fields_text());
             return std::cout.flush() ? exit_ok : exit_failed;
         }
-        if (*serve) return serve_command(serve_with, std::cout, std::cerr);
+        if (*serve) return serve_from_module(serve_with, std::cout, std::cerr);
         if (*seed_option) options.seed = static_cast<std::uint32_t>(seed);
         if (*years_option) options.holding_years = holding_years;
         return run_command(options, std::cout, std::cerr);

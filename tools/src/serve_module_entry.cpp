@@ -1,0 +1,10 @@
+// The serve module's entry (see serve_module.h).
+#include <ostream>
+
+#include "serve_module.h"
+
+extern "C" __attribute__((visibility("default"))) int propsim_serve_main(
+    const propsim_tools::serve_options* options, std::ostream* out, std::ostream* err)
+{
+    return propsim_tools::serve_command(*options, *out, *err);
+}
