@@ -1,6 +1,7 @@
 #include "trace.h"
 
 #include <poll.h>
+#include <sched.h>
 #include <stdio_ext.h>
 #include <unistd.h>
 
@@ -269,17 +270,25 @@ bool write_through_stream(std::FILE* out, const char* line, std::size_t length)
 // the holder's unlock wakes it, and that round trip through the kernel (tens
 // of microseconds where the processors are virtual) is longer than a block's
 // writes take: threads tracing at once would spend more time handing the lock
-// on than writing. So the lock is tried again every half microsecond or so,
-// for up to about half a millisecond (seven other threads' blocks), before
-// the thread sleeps on it. Pauses that grow between tries were slower: the
-// lock lay free while its waiters paused.
+// on than writing. So the lock is tried again every half microsecond for a
+// few microseconds, then between yields of the processor (which lets a
+// holder that shares this processor run) for about half a millisecond, and
+// only then slept on. Measured with eight threads: on 15 processors this
+// matched spinning alone, on 2 it beat both spinning and sleeping at once;
+// pauses that grow between tries were slower (the lock lay free while its
+// waiters paused).
 void lock_stream(std::FILE* stream)
 {
-    constexpr int TRIES = 1000;
+    constexpr int SPINNING_TRIES = 16;
     constexpr int PAUSES_BETWEEN_TRIES = 16;
-    for (int t = 0; t < TRIES; ++t) {
+    constexpr int YIELDING_TRIES = 1000;
+    for (int t = 0; t < SPINNING_TRIES; ++t) {
         if (ftrylockfile(stream) == 0) return;
         for (int p = 0; p < PAUSES_BETWEEN_TRIES; ++p) pause_briefly();
+    }
+    for (int t = 0; t < YIELDING_TRIES; ++t) {
+        if (ftrylockfile(stream) == 0) return;
+        sched_yield();
     }
     flockfile(stream);
 }
