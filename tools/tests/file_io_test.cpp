@@ -7,8 +7,10 @@
 #include <fstream>
 #include <thread>
 
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include "file_io.h"
@@ -159,6 +161,41 @@ TEST_F(FileIo, AFifoIsWrittenThroughToItsReader)
     EXPECT_EQ(received, big);
     EXPECT_TRUE(fs::is_fifo(folder_ / "pipe"));
     EXPECT_EQ(content("a.json"), "{}");
+}
+
+TEST_F(FileIo, AListeningSocketIsWrittenThroughAConnection)
+{
+    const std::string socket_path = path("socket");
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    if (socket_path.size() >= sizeof address.sun_path)
+        GTEST_SKIP() << "the test folder's path is too long for a socket: " << socket_path;
+    std::memcpy(address.sun_path, socket_path.c_str(), socket_path.size() + 1);
+    const int listener = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_GE(listener, 0);
+    ASSERT_EQ(::bind(listener, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(::listen(listener, 1), 0);
+    const std::string big(1'000'000, 'z');  // more than the socket's buffers hold at once
+    std::string received;
+    std::thread reader([&] {
+        const int peer = ::accept(listener, nullptr, nullptr);
+        char chunk[65536];
+        for (ssize_t n; (n = ::read(peer, chunk, sizeof chunk)) > 0;)
+            received.append(chunk, static_cast<std::size_t>(n));
+        ::close(peer);
+    });
+    const auto problem = write_outputs({{path("a.json"), "{}"}, {socket_path, big}});
+    reader.join();
+    EXPECT_FALSE(problem);
+    EXPECT_EQ(received, big);
+    EXPECT_TRUE(fs::is_socket(folder_ / "socket"));
+    EXPECT_EQ(content("a.json"), "{}");
+
+    // Nobody listening any more: the output fails and says where.
+    ::close(listener);
+    const auto refused = write_outputs({{socket_path, "late"}});
+    ASSERT_TRUE(refused);
+    EXPECT_NE(refused->find("socket"), std::string::npos) << *refused;
 }
 
 TEST_F(FileIo, ADeviceIsWrittenThroughNotReplaced)
