@@ -176,16 +176,22 @@ PROPSIM_INLINE value_estimate<T> estimate_present_value(T rate, T outlay, const 
     T chain1 = top[1];
     T chain2 = top[2];
     T chain3 = top[3];
-    T last_power = x;  // x^groups
     for (const T* c = top - 4; c >= coefficients; c -= 4) {
         chain0 = chain0 * x + c[0];
         chain1 = chain1 * x + c[1];
         chain2 = chain2 * x + c[2];
         chain3 = chain3 * x + c[3];
-        last_power = last_power * x;
     }
     const T value = ((d * chain0 + d2 * chain1) + (d3 * chain2 + x * chain3)) - outlay;
-    const T largest_power = pick(last_power > one, last_power, one);
+    // At a rate of 0 or more, b >= 1 and every rounded power of d is at most
+    // 1, x^groups too, so the larger of it and 1 is 1: the powers are formed
+    // only when some lane's rate lies below 0 (or is not a number).
+    T largest_power = one;
+    if (!all_lanes(rate >= splat<T>(0.0))) {
+        T last_power = x;  // x^groups
+        for (int g = 1; g < groups; ++g) last_power = last_power * x;
+        largest_power = pick(last_power > one, last_power, one);
+    }
     return {value, size * largest_power * ESTIMATE_RELATIVE_ERROR + ESTIMATE_ABSOLUTE_ERROR};
 }
 
