@@ -177,7 +177,7 @@ public:
         const L outlay = block_->period.initial_investment;
         const L sale = block_->period.sale_proceeds;
         const L rate = search_.rate();
-        if (search_.midpoints_only()) {
+        if (halving_only_) {
             const value_estimate<L> estimate =
                 estimate_present_value(rate, outlay, coefficients_, groups_, size_);
             if (all_lanes(search_.settled_by(estimate))) return {estimate.value, true};
@@ -192,6 +192,7 @@ public:
             search_.accept_midpoint(round.values);
         } else {
             search_.accept(round.values);
+            halving_only_ = search_.midpoints_only();
         }
         if (!all_lanes(search_.done())) return;
         for (int l = 0; l < LANES; ++l)
@@ -217,6 +218,7 @@ private:
                        first_values);
         search_ = rate_search<L>{};
         for (const L value : first_values) search_.accept(value);
+        halving_only_ = search_.midpoints_only();
     }
 
     const trial_setup& t_;
@@ -224,6 +226,9 @@ private:
     const int years_;
     first_rate_factors& first_factors_;
     bool busy_ = true;
+    // Every lane halving or finished: so it stays until the next block, as a
+    // lane leaves halving only to finish.
+    bool halving_only_ = false;
     trial_block<L> storage_;
     trial_block<L>* block_ = &storage_;  // this block's, or one swapped in from the feed
     rate_search<L> search_;
