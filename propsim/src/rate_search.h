@@ -88,22 +88,32 @@ public:
         finish(converged, mid);
     }
 
-    // The lanes for which accept() would do the same with any value within
-    // `error` of `estimate` as with the exact one: those that have finished,
-    // and those halving whose value is clear of zero and of TOLERANCE by more
-    // than the error (a midpoint's value decides nothing else). A search
-    // elsewhere stores the value, and needs it exactly.
-    PROPSIM_INLINE mask settled_by(value_estimate<T> estimate) const
+    // The margins around zero and TOLERANCE within which an estimate with
+    // this error decides nothing: a little wider than the error, so that
+    // rounding in forming them cannot matter. Formed once per trial where
+    // the error is the same for every round.
+    struct settle_margins {
+        T near_zero;
+        T below_tolerance;
+        T above_tolerance;
+    };
+    PROPSIM_INLINE static settle_margins margins_for(T error)
     {
-        const T v = estimate.value;
-        const T size = magnitude(v);
-        // Margins a little wider than the error, so that rounding in forming
-        // them cannot matter.
-        const T near_zero = estimate.error + 1e-300;
-        const T near_tolerance = estimate.error + TOLERANCE * 0x1p-40;
-        const mask sign_clear = size > near_zero;
-        const mask size_clear = (size < splat<T>(TOLERANCE) - near_tolerance) |
-                                (size > splat<T>(TOLERANCE) + near_tolerance);
+        const T near_tolerance = error + TOLERANCE * 0x1p-40;
+        return {error + 1e-300, splat<T>(TOLERANCE) - near_tolerance,
+                splat<T>(TOLERANCE) + near_tolerance};
+    }
+
+    // The lanes for which accept() would do the same with any value within
+    // the margins' error of `estimate` as with the exact one: those that have
+    // finished, and those halving whose value is clear of zero and of
+    // TOLERANCE by more than the error (a midpoint's value decides nothing
+    // else). A search elsewhere stores the value, and needs it exactly.
+    PROPSIM_INLINE mask settled_by(T estimate, const settle_margins& margins) const
+    {
+        const T size = magnitude(estimate);
+        const mask sign_clear = size > margins.near_zero;
+        const mask size_clear = (size < margins.below_tolerance) | (size > margins.above_tolerance);
         return in(FINISHED) | (in(HALVING)&sign_clear & size_clear);
     }
 

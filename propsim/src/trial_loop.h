@@ -178,9 +178,12 @@ public:
         const L sale = block_->period.sale_proceeds;
         const L rate = search_.rate();
         if (halving_only_) {
-            const value_estimate<L> estimate =
-                estimate_present_value(rate, outlay, coefficients_, groups_, size_);
-            if (all_lanes(search_.settled_by(estimate))) return {estimate.value, true};
+            const L estimate = estimated_value(rate, outlay, coefficients_, groups_);
+            const margins m =
+                all_lanes(rate >= splat<L>(0.0))
+                    ? margins_at_rates_above_zero_
+                    : rate_search<L>::margins_for(estimate_error_at(rate, groups_, size_));
+            if (all_lanes(search_.settled_by(estimate, m))) return {estimate, true};
         }
         return {present_value_at(rate, outlay, sale, cash_flows, years_), false};
     }
@@ -209,6 +212,8 @@ private:
         }
         const holding_period<L>& p = block_->period;
         size_ = undiscounted_size(p.initial_investment, p.sale_proceeds, p.cash_flows, years_);
+        margins_at_rates_above_zero_ =
+            rate_search<L>::margins_for(estimate_error(size_, splat<L>(1.0)));
         groups_ = form_estimate_coefficients(p.sale_proceeds, p.cash_flows, years_, coefficients_);
         // Every search's first two rates are every lane's, FIRST_LOW_RATE and
         // FIRST_HIGH_RATE, and their factors the call's: both values are
@@ -232,8 +237,10 @@ private:
     trial_block<L> storage_;
     trial_block<L>* block_ = &storage_;  // this block's, or one swapped in from the feed
     rate_search<L> search_;
+    using margins = typename rate_search<L>::settle_margins;
     L size_{};  // the block's undiscounted magnitudes, for the estimates' bound
-    L coefficients_[HORNER_COEFFICIENTS];  // the block's flows as the estimates take them
+    margins margins_at_rates_above_zero_{};  // every round's where no lane's rate is below 0
+    L coefficients_[HORNER_COEFFICIENTS];    // the block's flows as the estimates take them
     int groups_ = 0;
 };
 

@@ -158,13 +158,17 @@ PROPSIM_INLINE int form_estimate_coefficients(T sale_proceeds, const T* cash_flo
     return groups;
 }
 
-// The estimate from the coefficients of form_estimate_coefficients. The
-// bound's last power is that of the top group's last year, x^groups: at
-// least the power of the last year where the powers grow, and no more than
-// it times d^3.
+// The bound from the undiscounted size and the larger of 1 and the last
+// power (see above).
 template <class T>
-PROPSIM_INLINE value_estimate<T> estimate_present_value(T rate, T outlay, const T* coefficients,
-                                                        int groups, T size)
+PROPSIM_INLINE T estimate_error(T size, T largest_power)
+{
+    return size * largest_power * ESTIMATE_RELATIVE_ERROR + ESTIMATE_ABSOLUTE_ERROR;
+}
+
+// The estimate's value from the coefficients of form_estimate_coefficients.
+template <class T>
+PROPSIM_INLINE T estimated_value(T rate, T outlay, const T* coefficients, int groups)
 {
     const T one = splat<T>(1.0);
     const T d = one / (one + rate);
@@ -182,17 +186,35 @@ PROPSIM_INLINE value_estimate<T> estimate_present_value(T rate, T outlay, const 
         chain2 = chain2 * x + c[2];
         chain3 = chain3 * x + c[3];
     }
-    const T value = ((d * chain0 + d2 * chain1) + (d3 * chain2 + x * chain3)) - outlay;
-    // At a rate of 0 or more, b >= 1 and every rounded power of d is at most
-    // 1, x^groups too, so the larger of it and 1 is 1: the powers are formed
-    // only when some lane's rate lies below 0 (or is not a number).
-    T largest_power = one;
-    if (!all_lanes(rate >= splat<T>(0.0))) {
-        T last_power = x;  // x^groups
-        for (int g = 1; g < groups; ++g) last_power = last_power * x;
-        largest_power = pick(last_power > one, last_power, one);
-    }
-    return {value, size * largest_power * ESTIMATE_RELATIVE_ERROR + ESTIMATE_ABSOLUTE_ERROR};
+    return ((d * chain0 + d2 * chain1) + (d3 * chain2 + x * chain3)) - outlay;
+}
+
+// The bound of the estimate at `rate`. Its last power is that of the top
+// group's last year, x^groups: at least the power of the last year where the
+// powers grow, and no more than it times d^3. At a rate of 0 or more, b >= 1
+// and every rounded power of d is at most 1, x^groups too, so the larger of
+// it and 1 is 1 (estimate_error(size, 1), the same in every round of a
+// trial): the powers are formed only when some lane's rate lies below 0 or is
+// not a number.
+template <class T>
+PROPSIM_INLINE T estimate_error_at(T rate, int groups, T size)
+{
+    const T one = splat<T>(1.0);
+    if (all_lanes(rate >= splat<T>(0.0))) return estimate_error(size, one);
+    const T d = one / (one + rate);
+    const T d2 = d * d;
+    const T x = d2 * d2;
+    T last_power = x;  // x^groups
+    for (int g = 1; g < groups; ++g) last_power = last_power * x;
+    return estimate_error(size, pick(last_power > one, last_power, one));
+}
+
+template <class T>
+PROPSIM_INLINE value_estimate<T> estimate_present_value(T rate, T outlay, const T* coefficients,
+                                                        int groups, T size)
+{
+    return {estimated_value(rate, outlay, coefficients, groups),
+            estimate_error_at(rate, groups, size)};
 }
 
 // The same from a holding period as it stands.
