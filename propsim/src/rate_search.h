@@ -60,6 +60,15 @@ public:
         accept_first_lower(value);
     }
 
+    // The values at FIRST_LOW_RATE and FIRST_HIGH_RATE of a search just
+    // begun, every lane's first two requests: the same as accept() with
+    // each, without the steps that apply to no lane then.
+    PROPSIM_INLINE void accept_first_values(T at_low_rate, T at_high_rate)
+    {
+        accept_first_lower(at_low_rate);
+        accept_widened_end(at_high_rate);
+    }
+
     // True when every lane is halving or finished: accept_midpoint() serves.
     PROPSIM_INLINE bool midpoints_only() const { return all_lanes(in(HALVING) | in(FINISHED)); }
 

@@ -217,12 +217,12 @@ private:
         groups_ = form_estimate_coefficients(p.sale_proceeds, p.cash_flows, years_, coefficients_);
         // Every search's first two rates are every lane's, FIRST_LOW_RATE and
         // FIRST_HIGH_RATE, and their factors the call's: both values are
-        // taken in one pass, and handed to the search in its order.
+        // taken in one pass.
         L first_values[FIRST_RATES];
         present_values(p.initial_investment, p.sale_proceeds, p.cash_flows, first_factors_, years_,
                        first_values);
         search_ = rate_search<L>{};
-        for (const L value : first_values) search_.accept(value);
+        search_.accept_first_values(first_values[0], first_values[1]);
         halving_only_ = search_.midpoints_only();
     }
 
