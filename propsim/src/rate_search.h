@@ -51,22 +51,22 @@ public:
     // HIGHEST_RATE, or NO_SOLUTION.
     PROPSIM_INLINE T result() const { return result_; }
 
-    // The values at the rates requested, one per lane: the midpoints first,
-    // then the ends, so that no lane moves on twice in one round.
-    PROPSIM_INLINE void accept(T value)
-    {
-        accept_midpoint(value);
-        accept_widened_end(value);
-        accept_first_lower(value);
-    }
-
-    // The values at FIRST_LOW_RATE and FIRST_HIGH_RATE of a search just
-    // begun, every lane's first two requests: the same as accept() with
-    // each, without the steps that apply to no lane then.
+    // The values at FIRST_LOW_RATE and FIRST_HIGH_RATE, every lane's first
+    // two requests, which a search takes first: the lower end's, then the
+    // upper end's.
     PROPSIM_INLINE void accept_first_values(T at_low_rate, T at_high_rate)
     {
         accept_first_lower(at_low_rate);
         accept_widened_end(at_high_rate);
+    }
+
+    // The values at the rates requested after those, one per lane: the
+    // midpoints first, then the ends, so that no lane moves on twice in one
+    // round.
+    PROPSIM_INLINE void accept(T value)
+    {
+        accept_midpoint(value);
+        accept_widened_end(value);
     }
 
     // True when every lane is halving or finished: accept_midpoint() serves.
