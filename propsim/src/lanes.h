@@ -10,6 +10,10 @@
 #include <cstdint>
 #include <utility>
 
+#if defined(__SSE2__)
+#include <immintrin.h>
+#endif
+
 // Lanes wider than the baseline instruction set would be passed in memory
 // rather than in registers by a call that is not inlined, and the compiler
 // warns of that change of calling convention. Every function over lanes is
@@ -118,20 +122,36 @@ PROPSIM_INLINE void set_lane(V& v, int l, double x)
 // True when every lane of the mask is set.
 PROPSIM_INLINE bool all_lanes(bool m) { return m; }
 
-// The lanes folded in halves, each half with the other, down to one.
+// The lanes' top bits gathered by one instruction where the source is
+// compiled for an instruction set that has one for this width (a mask's
+// lanes are all ones or all zeros); else the lanes folded in halves, each
+// half with the other, down to one.
 template <lane_vector M>
 PROPSIM_INLINE bool all_lanes(const M& m)
 {
     if constexpr (lane_count<M> == 2) {
+#if defined(__SSE2__)
+        return _mm_movemask_pd(reinterpret_cast<__m128d>(m)) == 0x3;
+#else
         return (m[0] & m[1]) != 0;
+#endif
     } else if constexpr (lane_count<M> == 4) {
+#if defined(__AVX__)
+        return _mm256_movemask_pd(reinterpret_cast<__m256d>(m)) == 0xF;
+#else
         const M half = m & __builtin_shufflevector(m, m, 2, 3, 0, 1);
         return (half[0] & half[1]) != 0;
+#endif
     } else {
         static_assert(lane_count<M> == 8);
+#if defined(__AVX512F__)
+        const __m512i bits = reinterpret_cast<__m512i>(m);
+        return _mm512_test_epi64_mask(bits, bits) == 0xFF;
+#else
         const M half = m & __builtin_shufflevector(m, m, 4, 5, 6, 7, 0, 1, 2, 3);
         const M quarter = half & __builtin_shufflevector(half, half, 2, 3, 0, 1, 2, 3, 0, 1);
         return (quarter[0] & quarter[1]) != 0;
+#endif
     }
 }
 

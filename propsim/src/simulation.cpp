@@ -47,13 +47,6 @@ void run_projected_trials_in(const trial_setup& t, vector_width width)
 
 void projected_trials_sse2(const trial_setup& t) { run_projected_trials<two_lanes>(t); }
 
-#if defined(__x86_64__)
-[[gnu::target("avx2")]] void projected_trials_avx2(const trial_setup& t)
-{
-    run_projected_trials<four_lanes>(t);
-}
-#endif
-
 bool processor_runs(vector_width width)
 {
     const processor_vectors widest = widest_processor_vectors();

@@ -1,7 +1,8 @@
 // The trial loop over lanes: blocks of trials drawn and traced in trial
 // order, projected side by side and valued by the measure. Written once as
 // templates over the lane type and compiled for each vector width the
-// processor may have (simulation.cpp, trial_loop_avx512.cpp): only more
+// processor may have (simulation.cpp, trial_loop_avx2.cpp,
+// trial_loop_avx512.cpp): only more
 // lanes go through each instruction, so every width gives the same bits.
 #pragma once
 
