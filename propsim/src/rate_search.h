@@ -179,8 +179,8 @@ private:
         const mask widening = at_upper | at_lower;
         const T product = lower_value_ * upper_value_;
         const mask widens = widening & (steps_ < splat<T>(MAX_EXPANSIONS)) & is_not(product < zero);
-        move_an_end(widens);
-        const mask stopped = widening & is_not(widens);
+        const mask stuck = move_an_end(widens);
+        const mask stopped = widening & (is_not(widens) | stuck);
         const mask same_sign = product > zero;
         finish(stopped & same_sign, splat<T>(NO_SOLUTION));
         start_halving(stopped & is_not(same_sign));
@@ -189,16 +189,29 @@ private:
     // The end whose value lies nearer zero (ties: the upper one) moves
     // outward by EXPANSION_FACTOR widths, clamped to the searched range, and
     // its value is asked next.
-    PROPSIM_INLINE void move_an_end(mask lanes)
+    //
+    // An end already at its clamp stays where it is, and its value asked
+    // again would be the same bits (a valuation is a pure function): the
+    // search would go through this same round, nothing changing but the
+    // count of steps, until the steps ran out and it stopped with the values
+    // it holds now. Such lanes are returned, unmoved, to stop at once.
+    PROPSIM_INLINE mask move_an_end(mask lanes)
     {
-        const mask lower_moves = lanes & (magnitude(upper_value_) > magnitude(lower_value_));
-        const mask upper_moves = lanes & is_not(lower_moves);
-        lower_ = pick(lower_moves, clamp(lower_ + EXPANSION_FACTOR * (lower_ - upper_)), lower_);
-        upper_ = pick(upper_moves, clamp(upper_ + EXPANSION_FACTOR * (upper_ - lower_)), upper_);
-        steps_ = steps_ + pick(lanes, splat<T>(1.0), splat<T>(0.0));
+        const mask lower_chosen = lanes & (magnitude(upper_value_) > magnitude(lower_value_));
+        const mask upper_chosen = lanes & is_not(lower_chosen);
+        const T moved_lower = clamp(lower_ + EXPANSION_FACTOR * (lower_ - upper_));
+        const T moved_upper = clamp(upper_ + EXPANSION_FACTOR * (upper_ - lower_));
+        const mask stuck =
+            (lower_chosen & (moved_lower == lower_)) | (upper_chosen & (moved_upper == upper_));
+        const mask lower_moves = lower_chosen & is_not(stuck);
+        const mask upper_moves = upper_chosen & is_not(stuck);
+        lower_ = pick(lower_moves, moved_lower, lower_);
+        upper_ = pick(upper_moves, moved_upper, upper_);
+        steps_ = steps_ + pick(lower_moves | upper_moves, splat<T>(1.0), splat<T>(0.0));
         rate_ = pick(lower_moves, lower_, pick(upper_moves, upper_, rate_));
         enter(lower_moves, WIDENED_LOWER);
         enter(upper_moves, WIDENED_UPPER);
+        return stuck;
     }
 
     // The halving starts at the lower end when the value there is below zero,
