@@ -193,6 +193,23 @@ TEST(Statistics, InfiniteResultsStayInsideTheBins)
     EXPECT_NEAR(shares, 1.0, 1e-9);
 }
 
+// A few zeros of each sign among spread values share a small bucket, which
+// is sorted as numbers: -0.0 still comes before +0.0, as in the reference.
+TEST(Statistics, FewZerosOfBothSignsSortNegativeFirst)
+{
+    std::vector<double> results;
+    for (int i = -5000; results.size() < TRIAL_COUNT - 10; ++i)
+        if (i != 0) results.push_back(i * 0.5);
+    for (int k = 0; k < 5; ++k) {
+        results.push_back(0.0);
+        results.push_back(-0.0);
+    }
+    const summary s(shuffled(results));
+    std::sort(results.begin(), results.end(), reference::sorts_before);
+    for (int i = 0; i < TRIAL_COUNT; ++i)
+        ASSERT_EQ(bits_of(s.trial_results[i]), bits_of(results[i])) << "at " << i;
+}
+
 TEST(SortOrder, IsStrictAndTotal)
 {
     const double nan = std::numeric_limits<double>::quiet_NaN();
