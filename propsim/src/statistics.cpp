@@ -179,21 +179,15 @@ value_buckets buckets_of(const double* results, int n)
         lows[w] = __builtin_inf();
         highs[w] = -__builtin_inf();
     }
-    int i = 0;
-    for (; i + WAYS <= n; i += WAYS) {
-        for (int w = 0; w < WAYS; ++w) {
-            const double x = results[i + w];
-            const bool usable = usable_for_span(x);
-            lows[w] = usable && x < lows[w] ? x : lows[w];
-            highs[w] = usable && x > highs[w] ? x : highs[w];
-        }
-    }
-    for (; i < n; ++i) {
-        const double x = results[i];
+    const auto take = [&](int w, double x) {
         const bool usable = usable_for_span(x);
-        lows[0] = usable && x < lows[0] ? x : lows[0];
-        highs[0] = usable && x > highs[0] ? x : highs[0];
-    }
+        lows[w] = usable && x < lows[w] ? x : lows[w];
+        highs[w] = usable && x > highs[w] ? x : highs[w];
+    };
+    int i = 0;
+    for (; i + WAYS <= n; i += WAYS)
+        for (int w = 0; w < WAYS; ++w) take(w, results[i + w]);
+    for (; i < n; ++i) take(0, results[i]);
     double lowest = lows[0];
     double highest = highs[0];
     for (int w = 1; w < WAYS; ++w) {

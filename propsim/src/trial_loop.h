@@ -181,7 +181,7 @@ public:
         if (halving_only_) {
             const L estimate = estimated_value(rate, outlay, coefficients_, groups_);
             const margins m =
-                all_lanes(rate >= splat<L>(0.0))
+                bound_at_unit_power(rate)
                     ? margins_at_rates_above_zero_
                     : rate_search<L>::margins_for(estimate_error_at(rate, groups_, size_));
             if (all_lanes(search_.settled_by(estimate, m))) return {estimate, true};

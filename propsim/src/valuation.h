@@ -194,13 +194,19 @@ PROPSIM_INLINE T estimated_value(T rate, T outlay, const T* coefficients, int gr
 // powers grow, and no more than it times d^3. At a rate of 0 or more, b >= 1
 // and every rounded power of d is at most 1, x^groups too, so the larger of
 // it and 1 is 1 (estimate_error(size, 1), the same in every round of a
-// trial): the powers are formed only when some lane's rate lies below 0 or is
-// not a number.
+// trial; bound_at_unit_power says so): the powers are formed only when some
+// lane's rate lies below 0 or is not a number.
+template <class T>
+PROPSIM_INLINE bool bound_at_unit_power(T rate)
+{
+    return all_lanes(rate >= splat<T>(0.0));
+}
+
 template <class T>
 PROPSIM_INLINE T estimate_error_at(T rate, int groups, T size)
 {
     const T one = splat<T>(1.0);
-    if (all_lanes(rate >= splat<T>(0.0))) return estimate_error(size, one);
+    if (bound_at_unit_power(rate)) return estimate_error(size, one);
     const T d = one / (one + rate);
     const T d2 = d * d;
     const T x = d2 * d2;

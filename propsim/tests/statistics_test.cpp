@@ -193,8 +193,8 @@ TEST(Statistics, InfiniteResultsStayInsideTheBins)
     EXPECT_NEAR(shares, 1.0, 1e-9);
 }
 
-// A few zeros of each sign among spread values share a small bucket, which
-// is sorted as numbers: -0.0 still comes before +0.0, as in the reference.
+// A few zeros of each sign among spread values share a bucket small enough
+// for the insertion sort: -0.0 still comes before +0.0, as in the reference.
 TEST(Statistics, FewZerosOfBothSignsSortNegativeFirst)
 {
     std::vector<double> results;

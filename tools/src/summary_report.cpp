@@ -106,14 +106,16 @@ std::string difference_cell(const std::optional<double>& value, const std::optio
     return (d > 0.0 ? "+" : "") + format_measure_value(d, measure);
 }
 
-// The rows of a table, one per run made by row_of(run) on `threads` threads;
-// a run whose row is empty has none.
+// A table: its heading, then a row per run made by row_of(run) on
+// `threads` threads; a run whose row is empty has none.
 template <class RowOf>
-std::vector<table_row> rows_of(std::span<const scenario_run> runs, unsigned threads, RowOf row_of)
+std::vector<table_row> table_of(table_row heading, std::span<const scenario_run> runs,
+                                unsigned threads, RowOf row_of)
 {
-    std::vector<table_row> rows(runs.size());
-    for_each_in_parallel(runs.size(), threads, 0, [&](std::size_t i) { rows[i] = row_of(runs[i]); },
-                         {});
+    std::vector<table_row> rows(runs.size() + 1);
+    rows[0] = std::move(heading);
+    for_each_in_parallel(runs.size(), threads, 0,
+                         [&](std::size_t i) { rows[i + 1] = row_of(runs[i]); }, {});
     std::erase_if(rows, [](const table_row& row) { return row.empty(); });
     return rows;
 }
@@ -121,9 +123,9 @@ std::vector<table_row> rows_of(std::span<const scenario_run> runs, unsigned thre
 // Each later file's runs against the first file's run of the same measure.
 std::string differences_to_first(std::span<const scenario_run> runs, unsigned threads)
 {
-    std::vector<table_row> rows{{"file", "measure", "mean", "P5", "P50", "P95"}};
-    const std::vector<table_row> differences =
-        rows_of(runs, threads, [&](const scenario_run& run) -> table_row {
+    const std::vector<table_row> rows = table_of(
+        {"file", "measure", "mean", "P5", "P50", "P95"}, runs, threads,
+        [&](const scenario_run& run) -> table_row {
             if (run.file_index == runs.front().file_index) return {};
             const auto first = std::find_if(runs.begin(), runs.end(), [&](const scenario_run& r) {
                 return r.file_index == runs.front().file_index && r.measure == run.measure;
@@ -139,28 +141,25 @@ std::string differences_to_first(std::span<const scenario_run> runs, unsigned th
                     difference_cell(s.percentiles[3], f.percentiles[3], m),
                     difference_cell(s.percentiles[6], f.percentiles[6], m)};
         });
-    if (differences.empty()) return "";
-    rows.insert(rows.end(), differences.begin(), differences.end());
+    if (rows.size() == 1) return "";
     return "\ndifference to " + runs.front().file + "\n" + render_table(rows, "  ", 2);
 }
 
 std::string overview(std::span<const scenario_run> runs, unsigned threads)
 {
-    std::vector<table_row> rows{
-        {"file", "measure", "mean", "P5", "P50", "P95", "share below", "no result"}};
-    const std::vector<table_row> figures =
-        rows_of(runs, threads, [](const scenario_run& run) -> table_row {
-            const run_summary& s = run.summary;
-            return {run.file,
-                    std::string(run.measure->name),
-                    format_measure_value(s.mean, *run.measure),
-                    format_measure_value(s.percentiles[0], *run.measure),
-                    format_measure_value(s.percentiles[3], *run.measure),
-                    format_measure_value(s.percentiles[6], *run.measure),
-                    below_cell(run),
-                    format_amount(s.trials_without_result)};
-        });
-    rows.insert(rows.end(), figures.begin(), figures.end());
+    const std::vector<table_row> rows =
+        table_of({"file", "measure", "mean", "P5", "P50", "P95", "share below", "no result"}, runs,
+                 threads, [](const scenario_run& run) -> table_row {
+                     const run_summary& s = run.summary;
+                     return {run.file,
+                             std::string(run.measure->name),
+                             format_measure_value(s.mean, *run.measure),
+                             format_measure_value(s.percentiles[0], *run.measure),
+                             format_measure_value(s.percentiles[3], *run.measure),
+                             format_measure_value(s.percentiles[6], *run.measure),
+                             below_cell(run),
+                             format_amount(s.trials_without_result)};
+                 });
     return "overview\n" + render_table(rows, "  ", 2) + differences_to_first(runs, threads);
 }
 
