@@ -47,10 +47,10 @@ trial_shocks draw_shocks(generator_state& generator, const volatilities& scales)
     const int price_index = indices[3];
 
     trial_shocks shocks;
-    shocks.income = scales.income * normal_quantiles[income_index] + 1.0;
-    shocks.loss = scales.loss * normal_quantiles[loss_index] + 1.0;
-    shocks.value = scales.value * normal_quantiles[value_index] + 1.0;
-    shocks.price = scales.price * normal_quantiles[price_index] + 1.0;
+    shocks.income = shock_factor(scales.income, income_index);
+    shocks.loss = shock_factor(scales.loss, loss_index);
+    shocks.value = shock_factor(scales.value, value_index);
+    shocks.price = shock_factor(scales.price, price_index);
     shocks.price_index = price_index;
     return shocks;
 }
@@ -67,8 +67,14 @@ void trial_trace::write(const trial_shocks& shocks)
 {
     if (!enabled_) return;
     trial_lines& t = trials_[trial_count_];
-    const double price = shocks.price * master_price_;  // as shocking the record forms it
-    const std::size_t price_length = format_price_line(t.price, price);
+    std::size_t price_length;
+    if (price_numbers_ != nullptr) {
+        const price_numbers::number& n = price_numbers_->of[shocks.price_index];
+        std::memcpy(t.price + PRICE_LABEL.size(), n.text, sizeof n.text);
+        price_length = PRICE_LABEL.size() + n.length;
+    } else {
+        price_length = format_price_line(t.price, price_of(shocks.price));
+    }
     const draw_lines& d = draw_lines_[shocks.price_index];
     std::memcpy(t.draws, d.text, sizeof t.draws);
 
@@ -83,6 +89,21 @@ void trial_trace::write(const trial_shocks& shocks)
     l[2] = {static_cast<std::uint16_t>(slot + draws_offset + d.index_length),
             static_cast<std::uint16_t>(d.length - d.index_length)};
     if (++trial_count_ == TRIALS_PER_BLOCK) write_block();
+}
+
+void trial_trace::use_price_numbers(price_numbers& numbers, double scale)
+{
+    if (!enabled_) return;
+    for (int i = 0; i < QUANTILE_COUNT; ++i) {
+        char line[PRICE_LINE_MAX];
+        const std::size_t length = format_price_line(line, price_of(shock_factor(scale, i)));
+        price_numbers::number& n = numbers.of[i];
+        n.length = static_cast<std::uint8_t>(length - PRICE_LABEL.size());
+        std::memcpy(n.text, line + PRICE_LABEL.size(), n.length);
+    }
+    // The label stands at the start of every trial's price line from here on.
+    for (trial_lines& t : trials_) std::memcpy(t.price, PRICE_LABEL.data(), PRICE_LABEL.size());
+    price_numbers_ = &numbers;
 }
 
 void trial_trace::finish()

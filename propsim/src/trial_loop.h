@@ -77,11 +77,33 @@ PROPSIM_INLINE void project_blocks(const trial_setup& t, int first_trial, block_
     for (int n = 0; n < N; ++n) blocks[n]->first_trial = first_trial + n * blocks[n]->size;
 }
 
+// Keeps a call's price numbers on the stack of the loop that declares it,
+// for `trace` (if any) to copy while it lives.
+class price_numbers_in_use {
+public:
+    PROPSIM_INLINE price_numbers_in_use(trial_trace* trace, double scale) : trace_(trace)
+    {
+        if (trace_ != nullptr) trace_->use_price_numbers(numbers_, scale);
+    }
+    PROPSIM_INLINE ~price_numbers_in_use()
+    {
+        if (trace_ != nullptr) trace_->stop_using_price_numbers();
+    }
+    price_numbers_in_use(const price_numbers_in_use&) = delete;
+    price_numbers_in_use& operator=(const price_numbers_in_use&) = delete;
+
+private:
+    trial_trace* trace_;
+    price_numbers numbers_;
+};
+
 // The present-value measures: one rate for every trial, so one set of
-// discount factors for the call.
+// discount factors for the call. The loop's frame is small, so the trace's
+// price numbers are kept in it.
 template <class L>
 PROPSIM_INLINE void run_present_value_trials(const trial_setup& t)
 {
+    const price_numbers_in_use prices(t.trace, t.settings.shocks.price);
     const int years = t.settings.holding_years;
     const double rate =
         t.measure->rate == propsim_tables::measure_rate::zero ? 0.0 : t.master.discount_rate;
@@ -286,13 +308,33 @@ PROPSIM_INLINE void run_rate_trials(const trial_setup& t)
     run_rate_blocks<L>(t, std::make_index_sequence<RATE_BLOCKS_IN_TURN>{});
 }
 
+// The two kinds of measure in frames of their own, so that the stack of the
+// present-value loop, with its price numbers, and that of the rate searches'
+// blocks are never taken together. Each source that includes this has its
+// own copies (internal linkage), compiled for its own instruction set.
+namespace {
+
+template <class L>
+[[gnu::noinline]] void rate_trials_in_own_frame(const trial_setup& t)
+{
+    run_rate_trials<L>(t);
+}
+
+template <class L>
+[[gnu::noinline]] void present_value_trials_in_own_frame(const trial_setup& t)
+{
+    run_present_value_trials<L>(t);
+}
+
+}  // namespace
+
 template <class L>
 PROPSIM_INLINE void run_projected_trials(const trial_setup& t)
 {
     if (t.measure->solves_rate()) {
-        run_rate_trials<L>(t);
+        rate_trials_in_own_frame<L>(t);
     } else {
-        run_present_value_trials<L>(t);
+        present_value_trials_in_own_frame<L>(t);
     }
 }
 
