@@ -1,6 +1,7 @@
 #include "statistics.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cstdint>
 
@@ -61,7 +62,8 @@ double from_sort_key(std::uint64_t key)
 std::uint64_t key_at(const double* keys, int i) { return std::bit_cast<std::uint64_t>(keys[i]); }
 void put_key(double* keys, int i, std::uint64_t key) { keys[i] = std::bit_cast<double>(key); }
 
-inline constexpr int SMALL_RUN = 32;  // runs this short are sorted by insertion
+inline constexpr int SMALL_RUN = 32;    // runs this short are not radix sorted
+inline constexpr int NETWORK_RUN = 16;  // runs this short go through a sorting network
 
 void insertion_sort(double* keys, int n)
 {
@@ -70,6 +72,60 @@ void insertion_sort(double* keys, int n)
         int j = i;
         for (; j > 0 && key_at(keys, j - 1) > v; --j) put_key(keys, j, key_at(keys, j - 1));
         put_key(keys, j, v);
+    }
+}
+
+// A sorting network: a fixed sequence of exchanges, each of which puts the
+// smaller of two keys at the lower place. It takes no branch that depends on
+// the keys, where an insertion sort mispredicts about once a key.
+struct exchange {
+    std::uint8_t lower;
+    std::uint8_t upper;
+};
+
+struct sorting_network {
+    exchange exchanges[63] = {};  // Batcher's network of 16 has 63
+    int size = 0;
+};
+
+// Batcher's odd-even merge sort of NETWORK_RUN places, without the exchanges
+// that reach place n or beyond: keys larger than any there would never move
+// down from those places, so the exchanges left sort the first n.
+constexpr sorting_network network_of(int n)
+{
+    sorting_network net;
+    constexpr int N = NETWORK_RUN;
+    for (int p = 1; p < N; p <<= 1)
+        for (int k = p; k >= 1; k >>= 1)
+            for (int j = k % p; j + k < N; j += 2 * k)
+                for (int i = 0; i < k && i < N - j - k; ++i)
+                    if ((i + j) / (2 * p) == (i + j + k) / (2 * p) && i + j + k < n)
+                        net.exchanges[net.size++] = {static_cast<std::uint8_t>(i + j),
+                                                     static_cast<std::uint8_t>(i + j + k)};
+    return net;
+}
+
+constexpr auto SORTING_NETWORKS = [] {
+    std::array<sorting_network, NETWORK_RUN + 1> all{};
+    for (int n = 0; n <= NETWORK_RUN; ++n) all[n] = network_of(n);
+    return all;
+}();
+static_assert(SORTING_NETWORKS[NETWORK_RUN].size == 63);
+
+// Sorts a run of at most SMALL_RUN keys.
+void sort_small_run(double* keys, int n)
+{
+    if (n > NETWORK_RUN) {
+        insertion_sort(keys, n);
+        return;
+    }
+    const sorting_network& net = SORTING_NETWORKS[n];
+    for (int e = 0; e < net.size; ++e) {
+        const exchange x = net.exchanges[e];
+        const std::uint64_t a = key_at(keys, x.lower);
+        const std::uint64_t b = key_at(keys, x.upper);
+        put_key(keys, x.lower, b < a ? b : a);
+        put_key(keys, x.upper, b < a ? a : b);
     }
 }
 
@@ -83,7 +139,7 @@ int byte_of(std::uint64_t key, int shift) { return static_cast<int>((key >> shif
 void radix_sort(double* keys, int n, int shift)
 {
     if (n <= SMALL_RUN) {
-        insertion_sort(keys, n);
+        sort_small_run(keys, n);
         return;
     }
     // The highest byte in which any key differs from the first, found in
@@ -137,7 +193,8 @@ void radix_sort(double* keys, int n, int shift)
 // nonzero span (all the same, or more than the doubles hold) everything is
 // in one bucket. About five results a bucket: fewer buckets to sweep than
 // with 4,096, and shorter runs to sort than with 1,536, measured faster than
-// either.
+// either. Results bunch in the middle of their span, so most of them share a
+// bucket with 8 to 20 others (the sorting networks' runs).
 inline constexpr int VALUE_BUCKETS = 2048;
 
 struct value_buckets {
@@ -265,8 +322,8 @@ void sort_results(double* results, int n)
         const int count = first[d + 1] - first[d];
         if (count > SMALL_RUN) {
             radix_sort(results + first[d], count, 56);
-        } else if (count > 1) {
-            insertion_sort(results + first[d], count);
+        } else {
+            sort_small_run(results + first[d], count);
         }
     }
     for (int i = 0; i < n; ++i) results[i] = from_sort_key(key_at(results, i));

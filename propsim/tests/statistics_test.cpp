@@ -210,6 +210,24 @@ TEST(Statistics, FewZerosOfBothSignsSortNegativeFirst)
         ASSERT_EQ(bits_of(s.trial_results[i]), bits_of(results[i])) << "at " << i;
 }
 
+// Runs of every length from 1 to 40 (the sorting networks' lengths, the
+// insertion sort's and the radix sort's), each of values closer together
+// than a bucket's width and far from the next run's, so that each run fills
+// a bucket of its own, in shuffled order: sorted as the reference sorts.
+TEST(Statistics, RunsOfEveryLengthSortAsTheReference)
+{
+    std::vector<double> results;
+    for (int run = 0; results.size() < TRIAL_COUNT; ++run) {
+        const int length = run % 40 + 1;
+        for (int i = 0; i < length && results.size() < TRIAL_COUNT; ++i)
+            results.push_back(run * 1000.0 - 250000.0 + (i % 2 == 0 ? i : -i) * 0.001);
+    }
+    const summary s(shuffled(results));
+    std::sort(results.begin(), results.end(), reference::sorts_before);
+    for (int i = 0; i < TRIAL_COUNT; ++i)
+        ASSERT_EQ(bits_of(s.trial_results[i]), bits_of(results[i])) << "at " << i;
+}
+
 TEST(SortOrder, IsStrictAndTotal)
 {
     const double nan = std::numeric_limits<double>::quiet_NaN();
