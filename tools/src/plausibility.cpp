@@ -159,8 +159,8 @@ struct checker {
 
 }  // namespace
 
-std::vector<plausibility_warning> plausibility_warnings(const scenario_input& scenario,
-                                                        std::string_view text)
+std::vector<plausibility_warning> plausibility_warnings_from_document(
+    const scenario_input& scenario, const nlohmann::json& document)
 {
     checker c{scenario, {}};
     const std::set<std::string_view> volatilities = volatility_names();
@@ -172,13 +172,19 @@ std::vector<plausibility_warning> plausibility_warnings(const scenario_input& sc
             c.series(f, *m);
     }
     c.loan();
-    const nlohmann::json document = nlohmann::json::parse(text, nullptr, false, true);
     if (document.is_object())
         for (const scenario_field& f : scenario_fields())
             if (std::holds_alternative<year_series scenario_input::*>(f.member) &&
                 document.contains(f.name))
                 c.growth(document[f.name], std::string(f.name));
     return std::move(c.out);
+}
+
+std::vector<plausibility_warning> plausibility_warnings(const scenario_input& scenario,
+                                                        std::string_view text)
+{
+    return plausibility_warnings_from_document(scenario,
+                                               nlohmann::json::parse(text, nullptr, false, true));
 }
 
 }  // namespace propsim_tools

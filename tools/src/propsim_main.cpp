@@ -7,6 +7,7 @@
 #include "command_line.h"
 #include "expand_command.h"
 #include "measures.h"
+#include "parallel_runs.h"
 #include "proforma_command.h"
 #include "propsim.h"
 #include "run_command.h"
@@ -29,6 +30,7 @@ void add_warning_flags(CLI::App* command, propsim_tools::warning_policy& policy)
 int main(int argc, char** argv)
 {
     using namespace propsim_tools;
+    keep_threads_between_passes();
     CLI::App app{"Evaluates income-property scenarios under uncertainty: " +
                      std::to_string(PROPSIM_TRIAL_COUNT) + " shocked trials per run.",
                  "propsim"};

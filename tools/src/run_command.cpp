@@ -75,6 +75,7 @@ std::vector<scenario_run> plan_runs(const std::vector<loaded_scenario>& scenario
                                     const run_options& options, std::uint32_t seed)
 {
     std::vector<scenario_run> runs;
+    runs.reserve(scenarios.size() * all_measures.size());
     for (std::size_t f = 0; f < scenarios.size(); ++f) {
         const loaded_scenario& s = scenarios[f];
         for (const measure_info* m : chosen_measures(options.measure, s.input.measure)) {

@@ -2,6 +2,8 @@
 
 #include <ostream>
 
+#include <nlohmann/json.hpp>
+
 #include "file_io.h"
 
 namespace propsim_tools {
@@ -11,10 +13,11 @@ scenario_load_result load_scenario_file(const std::string& file)
     auto text = read_text_file(file);
     if (const auto* failure = std::get_if<read_failure>(&text)) return failure->message;
     const std::string& content = std::get<std::string>(text);
-    auto parsed = parse_scenario(content);
+    nlohmann::json document;
+    auto parsed = parse_scenario(content, &document);
     if (const auto* e = std::get_if<scenario_error>(&parsed)) return scenario_error_text(file, *e);
     checked_scenario out{std::move(std::get<scenario_input>(parsed)), {}};
-    out.warnings = plausibility_warnings(out.scenario, content);
+    out.warnings = plausibility_warnings_from_document(out.scenario, document);
     return out;
 }
 
