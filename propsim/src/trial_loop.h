@@ -201,7 +201,7 @@ public:
         const L sale = block_->period.sale_proceeds;
         const L rate = search_.rate();
         if (halving_only_) {
-            const L estimate = estimated_value(rate, outlay, coefficients_, groups_);
+            const L estimate = estimated_value(rate, outlay, top_group_, cash_flows, groups_);
             const margins m =
                 bound_at_unit_power(rate)
                     ? margins_at_rates_above_zero_
@@ -237,7 +237,7 @@ private:
         size_ = undiscounted_size(p.initial_investment, p.sale_proceeds, p.cash_flows, years_);
         margins_at_rates_above_zero_ =
             rate_search<L>::margins_for(estimate_error(size_, splat<L>(1.0)));
-        groups_ = form_estimate_coefficients(p.sale_proceeds, p.cash_flows, years_, coefficients_);
+        groups_ = form_estimate_top(p.sale_proceeds, p.cash_flows, years_, top_group_);
         // Every search's first two rates are every lane's, FIRST_LOW_RATE and
         // FIRST_HIGH_RATE, and their factors the call's: both values are
         // taken in one pass.
@@ -263,7 +263,7 @@ private:
     using margins = typename rate_search<L>::settle_margins;
     L size_{};  // the block's undiscounted magnitudes, for the estimates' bound
     margins margins_at_rates_above_zero_{};  // every round's where no lane's rate is below 0
-    L coefficients_[HORNER_COEFFICIENTS];    // the block's flows as the estimates take them
+    L top_group_[ESTIMATE_GROUP];            // the estimates' top group of the block's flows
     int groups_ = 0;
 };
 

@@ -141,20 +141,22 @@ PROPSIM_INLINE T undiscounted_size(T outlay, T sale_proceeds, const T* cash_flow
     return size;
 }
 
-// The estimate's coefficients: the flows of years 1..years in year order,
+// The estimate's coefficients are the flows of years 1..years in year order,
 // the last one's with the proceeds added, then zeros up to a whole number of
-// groups of four years. Formed once per trial; returns the number of groups.
-// `coefficients` has room for HORNER_COEFFICIENTS.
-inline constexpr int HORNER_COEFFICIENTS = (YEAR_COUNT + 3) / 4 * 4;
+// groups of four years. Only the top group differs from the flows as they
+// stand: it is formed once per trial into `top`, the groups below it are read
+// from the flows themselves. Returns the number of groups.
+inline constexpr int ESTIMATE_GROUP = 4;  // years a group
 
 template <class T>
-PROPSIM_INLINE int form_estimate_coefficients(T sale_proceeds, const T* cash_flows, int years,
-                                              T* coefficients)
+PROPSIM_INLINE int form_estimate_top(T sale_proceeds, const T* cash_flows, int years,
+                                     T (&top)[ESTIMATE_GROUP])
 {
-    const int groups = (years + 3) / 4;
-    for (int k = 0; k < years; ++k) coefficients[k] = cash_flows[k];
-    coefficients[years - 1] = coefficients[years - 1] + sale_proceeds;
-    for (int k = years; k < 4 * groups; ++k) coefficients[k] = splat<T>(0.0);
+    const int groups = (years + ESTIMATE_GROUP - 1) / ESTIMATE_GROUP;
+    const int first = ESTIMATE_GROUP * (groups - 1);
+    for (int j = 0; j < ESTIMATE_GROUP; ++j)
+        top[j] = first + j < years ? cash_flows[first + j] : splat<T>(0.0);
+    top[years - 1 - first] = top[years - 1 - first] + sale_proceeds;
     return groups;
 }
 
@@ -166,21 +168,22 @@ PROPSIM_INLINE T estimate_error(T size, T largest_power)
     return size * largest_power * ESTIMATE_RELATIVE_ERROR + ESTIMATE_ABSOLUTE_ERROR;
 }
 
-// The estimate's value from the coefficients of form_estimate_coefficients.
+// The estimate's value from the top group of form_estimate_top and the flows.
 template <class T>
-PROPSIM_INLINE T estimated_value(T rate, T outlay, const T* coefficients, int groups)
+PROPSIM_INLINE T estimated_value(T rate, T outlay, const T (&top)[ESTIMATE_GROUP],
+                                 const T* cash_flows, int groups)
 {
     const T one = splat<T>(1.0);
     const T d = one / (one + rate);
     const T d2 = d * d;
     const T d3 = d2 * d;
     const T x = d2 * d2;
-    const T* top = coefficients + 4 * (groups - 1);
     T chain0 = top[0];
     T chain1 = top[1];
     T chain2 = top[2];
     T chain3 = top[3];
-    for (const T* c = top - 4; c >= coefficients; c -= 4) {
+    for (int g = groups - 2; g >= 0; --g) {
+        const T* c = cash_flows + ESTIMATE_GROUP * g;
         chain0 = chain0 * x + c[0];
         chain1 = chain1 * x + c[1];
         chain2 = chain2 * x + c[2];
@@ -216,10 +219,11 @@ PROPSIM_INLINE T estimate_error_at(T rate, int groups, T size)
 }
 
 template <class T>
-PROPSIM_INLINE value_estimate<T> estimate_present_value(T rate, T outlay, const T* coefficients,
-                                                        int groups, T size)
+PROPSIM_INLINE value_estimate<T> estimate_present_value(T rate, T outlay,
+                                                        const T (&top)[ESTIMATE_GROUP],
+                                                        const T* cash_flows, int groups, T size)
 {
-    return {estimated_value(rate, outlay, coefficients, groups),
+    return {estimated_value(rate, outlay, top, cash_flows, groups),
             estimate_error_at(rate, groups, size)};
 }
 
@@ -228,9 +232,9 @@ template <class T>
 PROPSIM_INLINE value_estimate<T> estimate_present_value_at(T rate, T outlay, T sale_proceeds,
                                                            const T* cash_flows, int years, T size)
 {
-    T coefficients[HORNER_COEFFICIENTS];
-    const int groups = form_estimate_coefficients(sale_proceeds, cash_flows, years, coefficients);
-    return estimate_present_value(rate, outlay, coefficients, groups, size);
+    T top[ESTIMATE_GROUP];
+    const int groups = form_estimate_top(sale_proceeds, cash_flows, years, top);
+    return estimate_present_value(rate, outlay, top, cash_flows, groups, size);
 }
 
 }  // namespace propsim
