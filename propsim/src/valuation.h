@@ -218,23 +218,15 @@ PROPSIM_INLINE T estimate_error_at(T rate, int groups, T size)
     return estimate_error(size, pick(last_power > one, last_power, one));
 }
 
-template <class T>
-PROPSIM_INLINE value_estimate<T> estimate_present_value(T rate, T outlay,
-                                                        const T (&top)[ESTIMATE_GROUP],
-                                                        const T* cash_flows, int groups, T size)
-{
-    return {estimated_value(rate, outlay, top, cash_flows, groups),
-            estimate_error_at(rate, groups, size)};
-}
-
-// The same from a holding period as it stands.
+// The estimate and its bound at `rate`, from a holding period as it stands.
 template <class T>
 PROPSIM_INLINE value_estimate<T> estimate_present_value_at(T rate, T outlay, T sale_proceeds,
                                                            const T* cash_flows, int years, T size)
 {
     T top[ESTIMATE_GROUP];
     const int groups = form_estimate_top(sale_proceeds, cash_flows, years, top);
-    return estimate_present_value(rate, outlay, top, cash_flows, groups, size);
+    return {estimated_value(rate, outlay, top, cash_flows, groups),
+            estimate_error_at(rate, groups, size)};
 }
 
 }  // namespace propsim

@@ -193,8 +193,18 @@ TEST(Statistics, InfiniteResultsStayInsideTheBins)
     EXPECT_NEAR(shares, 1.0, 1e-9);
 }
 
+// The results summarised from shuffled order come out as the reference
+// sorts them, bit for bit.
+void expect_sorted_as_the_reference(std::vector<double> results)
+{
+    const summary s(shuffled(results));
+    std::sort(results.begin(), results.end(), reference::sorts_before);
+    for (int i = 0; i < TRIAL_COUNT; ++i)
+        ASSERT_EQ(bits_of(s.trial_results[i]), bits_of(results[i])) << "at " << i;
+}
+
 // A few zeros of each sign among spread values share a bucket small enough
-// for the insertion sort: -0.0 still comes before +0.0, as in the reference.
+// for a sorting network: -0.0 still comes before +0.0, as in the reference.
 TEST(Statistics, FewZerosOfBothSignsSortNegativeFirst)
 {
     std::vector<double> results;
@@ -204,10 +214,7 @@ TEST(Statistics, FewZerosOfBothSignsSortNegativeFirst)
         results.push_back(0.0);
         results.push_back(-0.0);
     }
-    const summary s(shuffled(results));
-    std::sort(results.begin(), results.end(), reference::sorts_before);
-    for (int i = 0; i < TRIAL_COUNT; ++i)
-        ASSERT_EQ(bits_of(s.trial_results[i]), bits_of(results[i])) << "at " << i;
+    expect_sorted_as_the_reference(results);
 }
 
 // Runs of every length from 1 to 40 (the sorting networks' lengths, the
@@ -222,10 +229,7 @@ TEST(Statistics, RunsOfEveryLengthSortAsTheReference)
         for (int i = 0; i < length && results.size() < TRIAL_COUNT; ++i)
             results.push_back(run * 1000.0 - 250000.0 + (i % 2 == 0 ? i : -i) * 0.001);
     }
-    const summary s(shuffled(results));
-    std::sort(results.begin(), results.end(), reference::sorts_before);
-    for (int i = 0; i < TRIAL_COUNT; ++i)
-        ASSERT_EQ(bits_of(s.trial_results[i]), bits_of(results[i])) << "at " << i;
+    expect_sorted_as_the_reference(results);
 }
 
 TEST(SortOrder, IsStrictAndTotal)

@@ -180,11 +180,4 @@ std::vector<plausibility_warning> plausibility_warnings_from_document(
     return std::move(c.out);
 }
 
-std::vector<plausibility_warning> plausibility_warnings(const scenario_input& scenario,
-                                                        std::string_view text)
-{
-    return plausibility_warnings_from_document(scenario,
-                                               nlohmann::json::parse(text, nullptr, false, true));
-}
-
 }  // namespace propsim_tools

@@ -5,7 +5,6 @@
 #pragma once
 
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "scenario_file.h"
@@ -21,9 +20,5 @@ struct plausibility_warning {
 // were written with, their growth among them).
 std::vector<plausibility_warning> plausibility_warnings_from_document(
     const scenario_input& scenario, const nlohmann::json& document);
-
-// The same, the document parsed from `text`.
-std::vector<plausibility_warning> plausibility_warnings(const scenario_input& scenario,
-                                                        std::string_view text);
 
 }  // namespace propsim_tools

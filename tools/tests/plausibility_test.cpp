@@ -21,15 +21,20 @@ json eight_units()
     return json::parse(std::get<std::string>(text), nullptr, true, true);
 }
 
-std::vector<plausibility_warning> warnings_of(const json& doc)
+std::vector<plausibility_warning> warnings_of_text(const std::string& text)
 {
-    const std::string text = doc.dump();
-    const auto parsed = parse_scenario(text);
+    json written;
+    const auto parsed = parse_scenario(text, &written);
     if (const auto* e = std::get_if<scenario_error>(&parsed)) {
         ADD_FAILURE() << e->message;
         return {};
     }
-    return plausibility_warnings(std::get<scenario_input>(parsed), text);
+    return plausibility_warnings_from_document(std::get<scenario_input>(parsed), written);
+}
+
+std::vector<plausibility_warning> warnings_of(const json& doc)
+{
+    return warnings_of_text(doc.dump());
 }
 
 TEST(Plausibility, TheExamplesRaiseNone)
@@ -37,9 +42,7 @@ TEST(Plausibility, TheExamplesRaiseNone)
     for (const char* name :
          {"eight-units-loan.json", "office-loan-reserve.json", "apartments-cash.json"}) {
         auto text = read_text_file(std::string(PROPSIM_EXAMPLES_DIR "/") + name);
-        const std::string& content = std::get<std::string>(text);
-        const auto w =
-            plausibility_warnings(std::get<scenario_input>(parse_scenario(content)), content);
+        const auto w = warnings_of_text(std::get<std::string>(text));
         EXPECT_TRUE(w.empty()) << name << ": " << w.front().field << ": " << w.front().message;
     }
 }
