@@ -9,6 +9,8 @@
 #include <string_view>
 #include <variant>
 
+#include <nlohmann/json.hpp>
+
 #include "line_count.h"
 #include "measures.h"
 #include "plausibility.h"
@@ -43,7 +45,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 {
     const std::string_view text(reinterpret_cast<const char*>(data), size);
     const scenario_parse_result result = parse_scenario(text);
-    const scenario_parse_result again = parse_scenario(text);
+    nlohmann::json written;  // the text's JSON, for the plausibility checks
+    const scenario_parse_result again = parse_scenario(text, &written);
     require(result.index() == again.index(), "the same text was read two ways");
 
     if (const auto* error = std::get_if<scenario_error>(&result)) {
@@ -66,7 +69,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             "a scenario with a holding period outside 1 to 30");
     require(same_scenario(scenario, std::get<scenario_input>(again)),
             "the same text gave another scenario");
-    for (const plausibility_warning& w : plausibility_warnings(scenario, text))
+    for (const plausibility_warning& w : plausibility_warnings_from_document(scenario, written))
         require(!w.field.empty() && !w.message.empty(), "a warning without a field or message");
     return 0;
 }
