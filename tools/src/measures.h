@@ -43,4 +43,10 @@ std::vector<const measure_info*> chosen_measures(std::string_view option,
 // discount rate for an IRR, zero for an amount.
 double poor_outcome_threshold(const measure_info& measure, double discount_rate);
 
+// How close a rate measure's result is to the exact rate: the library's rate
+// search stops once its step (a rate per year) is below this, and the rate it
+// returns lies within one step of a rate at which the present value is zero
+// (docs/model.md, "Internal rate of return").
+inline constexpr double rate_search_precision = 0.0001;
+
 }  // namespace propsim_tools

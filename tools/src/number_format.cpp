@@ -47,6 +47,12 @@ std::string format_measure_value(std::optional<double> value, const measure_info
     return measure.is_rate() ? format_percent(*value) : format_amount(*value);
 }
 
+std::string rate_precision_note()
+{
+    return "IRRs are found to within " + printf_format("%.*g", rate_search_precision * 100.0, 6) +
+           " percentage points (the rate search's step): the last digit shown may be one off.";
+}
+
 std::string format_tick(double value, double spacing, double axis_magnitude, bool is_rate)
 {
     if (std::fabs(value) < spacing * 1e-9) return is_rate ? "0%" : "0";

@@ -18,6 +18,10 @@ std::string format_percent(double fraction, int decimals = 2);
 // A measure's value: an amount, or a rate as a percentage; "n/a" for none.
 std::string format_measure_value(std::optional<double> value, const measure_info& measure);
 
+// The line under every text that shows a rate measure's values, whose last
+// digit (a hundredth of a percentage point) is the rate search's precision.
+std::string rate_precision_note();
+
 // An axis tick, as short as the spacing of the ticks allows: "250k", "1.5M",
 // "12%". Amounts on one axis share a unit (k, M, G), chosen by the largest
 // magnitude on the axis.

@@ -109,6 +109,7 @@ std::string pro_forma_text(const pro_forma& p, const scenario_input& scenario)
            ": " + format_measure_value(p.npv, *p.npv_measure) + "\n";
     out += "  " + std::string(p.irr_measure->title) + ": " +
            format_measure_value(p.irr, *p.irr_measure) + "\n";
+    out += "  " + rate_precision_note() + "\n";
     if (p.measure != p.npv_measure && p.measure != p.irr_measure)
         out += "  " + std::string(p.measure->title) + ": " +
                format_measure_value(p.value, *p.measure) + "\n";

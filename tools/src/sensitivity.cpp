@@ -185,7 +185,9 @@ std::string sensitivity_text(const sensitivity_result& r, const scenario_input& 
     out += "  base: mean " + value(r.base.mean) + ", P5 " + value(r.base.p5) + ", P95 " +
            value(r.base.p95) + ", share below " + format_measure_value(r.threshold, m) + " " +
            share(r.base.share_below) + "\n";
-    return out + render_table(rows, "  ");
+    out += render_table(rows, "  ");
+    if (m.is_rate()) out += "  " + rate_precision_note() + "\n";
+    return out;
 }
 
 std::string sensitivity_csv(const sensitivity_result& r)

@@ -94,6 +94,9 @@ std::string scenario_block(std::span<const scenario_run> runs, bool unicode)
         out +=
             "  Trials without a result: the mean covers the trials with one; they sort to the "
             "bottom of the percentiles (n/a where a percentile falls on one).\n";
+    if (std::any_of(runs.begin(), runs.end(),
+                    [](const scenario_run& run) { return run.measure->is_rate(); }))
+        out += "  " + rate_precision_note() + "\n";
     return out;
 }
 

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "file_io.h"
+#include "number_format.h"
 #include "pro_forma.h"
 #include "projection_series.h"
 #include "run_summary.h"
@@ -78,6 +79,7 @@ TEST(ProForma, TextShowsTheHoldingPeriodAndCsvEveryYear)
     const std::string heading = text.substr(text.find("  year"));
     EXPECT_EQ(heading.substr(0, heading.find('\n')).find(" 4"), std::string::npos) << text;
     EXPECT_NE(text.find("IRR after tax: "), std::string::npos);
+    EXPECT_NE(text.find(rate_precision_note()), std::string::npos);
     EXPECT_NE(text.find("NPV after tax at 8.00%: "), std::string::npos);
 
     const std::string csv = pro_forma_csv(p);

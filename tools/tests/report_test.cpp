@@ -236,6 +236,22 @@ TEST_F(Reports, SummarySaysWhatTheMeanCoversWhenTrialsFail)
     EXPECT_EQ(occurrences(text, line), 1u) << text;
 }
 
+// The rate search settles a rate to a hundredth of a percentage point, the
+// last digit a rate is shown with: a block says so once when it shows one.
+TEST_F(Reports, SummaryStatesTheRatePrecisionWhereItShowsRates)
+{
+    const std::string note = "  " + rate_precision_note() + "\n";
+    EXPECT_EQ(note,
+              "  IRRs are found to within 0.01 percentage points (the rate search's step): "
+              "the last digit shown may be one off.\n");
+    const std::vector<scenario_run> amounts{make_run(*find_measure("npv_after_tax"))};
+    EXPECT_EQ(occurrences(summary_report(amounts, false), note), 0u);
+    const std::vector<scenario_run> mixed{make_run(*find_measure("npv_after_tax")),
+                                          make_run(*find_measure("irr_after_tax")),
+                                          make_run(*find_measure("irr_before_tax"))};
+    EXPECT_EQ(occurrences(summary_report(mixed, false), note), 1u);
+}
+
 TEST_F(Reports, OverviewGivesEachFilesDifferenceToTheFirst)
 {
     scenario_run first = make_run(*find_measure("irr_after_tax"));
