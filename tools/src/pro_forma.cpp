@@ -32,7 +32,7 @@ std::optional<double> unshocked_value(const scenario_input& scenario, const meas
     still.price_volatility = still.value_volatility = still.income_volatility =
         still.loss_volatility = 0.0;
     const simulation_result r = run_simulation({&still, measure.number, holding_years, 0, false});
-    return result_value(r.outputs.percentiles[49]);
+    return result_value(r.outputs.percentile(50));
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <optional>
 
 #include "measures.h"
@@ -10,7 +11,16 @@
 namespace propsim_tools {
 
 // The percentiles shown in summaries, as p of P(p).
-inline constexpr std::array<int, 7> summary_percentiles{5, 10, 25, 50, 75, 90, 95};
+inline constexpr std::array summary_percentiles{5, 10, 25, 50, 75, 90, 95};
+
+// Where P(p) stands in a summary's percentiles; p must be one of them (a
+// constant expression otherwise fails to compile).
+consteval std::size_t summary_index(int p)
+{
+    for (std::size_t i = 0; i < summary_percentiles.size(); ++i)
+        if (summary_percentiles[i] == p) return i;
+    throw "not a percentile of the summaries";
+}
 
 struct run_summary {
     std::optional<double> mean;            // none when no trial had a result
@@ -22,6 +32,13 @@ struct run_summary {
     std::optional<double> share_below;  // of the trials with a result; none without any
     int trials_with_result;
     int trials_without_result;
+
+    // P(p) by name: percentile<50>() is the median.
+    template <int p>
+    const std::optional<double>& percentile() const
+    {
+        return percentiles[summary_index(p)];
+    }
 };
 
 // A percentile as shown: none for a trial without a result.

@@ -58,7 +58,7 @@ outcome_figures figures_of(const simulation_outputs& outputs, const measure_info
                            double discount_rate)
 {
     const run_summary s = summarise_run(outputs, measure, discount_rate);
-    return {s.mean, s.percentiles.front(), s.percentiles.back(), s.share_below};
+    return {s.mean, s.percentile<5>(), s.percentile<95>(), s.share_below};
 }
 
 ordered_json figures_json(const outcome_figures& f)
