@@ -11,7 +11,7 @@ namespace zipstats {
 
 inline constexpr double NOT_AVAILABLE = ZIPSTATS_NOT_AVAILABLE;
 inline constexpr int AREA_COUNT = ZIPSTATS_AREA_COUNT;
-inline constexpr int STATISTIC_COUNT = 13;
+inline constexpr int STATISTIC_COUNT = ZIPSTATS_STATISTIC_COUNT;
 
 // Keys are five-digit codes, below CODE_LIMIT.
 inline constexpr int CODE_LIMIT = 100000;
