@@ -21,8 +21,14 @@ year_series listed_series(const nlohmann::json& list, std::string_view path)
         throw content_error(std::string(path) + ": expected " + std::to_string(PROPSIM_YEAR_COUNT) +
                             " numbers, one per year, found " + std::to_string(list.size()));
     year_series out{};
-    for (std::size_t i = 0; i < out.size(); ++i)
-        out[i] = number_value(list[i], std::string(path) + "[" + std::to_string(i) + "]");
+    for (std::size_t i = 0; i < out.size(); ++i) {
+        try {
+            out[i] = number_value(list[i], std::string(path) + "[" + std::to_string(i) + "]");
+        } catch (content_error& e) {
+            e.year = static_cast<int>(i) + 1;
+            throw;
+        }
+    }
     return out;
 }
 

@@ -79,29 +79,15 @@ std::string file_parameter(std::string_view text)
     return std::string(text);
 }
 
-// The field a message of the reader is about: it starts with the field's
-// name ("holding_years: must be 1 to 30"), or names it ("missing field: x",
-// "unknown field 'x'").
-std::string field_of_message(std::string_view message)
-{
-    for (const std::string_view prefix : {"missing field: ", "unknown field '", "field '"}) {
-        if (message.substr(0, prefix.size()) != prefix) continue;
-        const std::string_view rest = message.substr(prefix.size());
-        return std::string(rest.substr(0, rest.find_first_of("',;")));
-    }
-    const std::string_view head = message.substr(0, message.find_first_of(":.[ "));
-    return find_scenario_field(head) != nullptr ? std::string(head) : std::string();
-}
-
 api_reply scenario_error_reply(const std::string& file, const scenario_error& e)
 {
     ordered_json body{{"error", scenario_error_text(file, e)}};
     if (e.line > 0) {
         body["line"] = e.line;
         body["column"] = e.column;
-    } else if (const std::string field = field_of_message(e.message); !field.empty()) {
-        body["field"] = field;
     }
+    if (!e.field.empty()) body["field"] = e.field;
+    if (e.year > 0) body["year"] = e.year;
     return {400, body.dump()};
 }
 
