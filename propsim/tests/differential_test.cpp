@@ -158,9 +158,9 @@ class Differential : public testing::TestWithParam<input_case> {};
 TEST_P(Differential, EveryWidthGivesTheReferenceBitsAndTrace)
 {
     const input_case& c = GetParam();
-    std::vector<vector_width> widths;
-    for (const vector_width w : {vector_width::sse2, vector_width::avx2, vector_width::avx512})
-        if (processor_runs(w)) widths.push_back(w);
+    std::vector<lane_width> widths;
+    for (const lane_width& w : lane_widths)
+        if (processor_runs(w.width)) widths.push_back(w);
     for (const std::uint32_t seed : c.seeds) {
         for (int measure = 0; measure <= 6; ++measure) {
             for (const int years : HOLDING_PERIODS) {
@@ -178,15 +178,13 @@ TEST_P(Differential, EveryWidthGivesTheReferenceBitsAndTrace)
                                           expected.trace.sink());
                 ASSERT_EQ(expected.trace.lines, 3 * TRIAL_COUNT);
 
-                for (const vector_width width : widths) {
-                    SCOPED_TRACE(width == vector_width::sse2   ? "sse2"
-                                 : width == vector_width::avx2 ? "avx2"
-                                                               : "avx512");
+                for (const lane_width& width : widths) {
+                    SCOPED_TRACE(std::string(width.name));
                     traced_run shipped;
                     fill_caller_entries(shipped.out);
                     generator_state g;
                     run_simulation(inputs, shipped.out.buffers(), seed, g, shipped.trace.sink(),
-                                   width);
+                                   width.width);
                     ASSERT_EQ(first_difference(shipped.out, expected.out), "");
                     ASSERT_TRUE(shipped.trace.text == expected.trace.text);
                 }
