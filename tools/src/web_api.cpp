@@ -203,8 +203,8 @@ api_reply proforma_reply(std::string_view body, const query_parameters& query,
         const scenario_input scenario = scenario_of(body, file);
         const auto pass = gate.enter(1);
         if (!pass) refuse(503, busy_message);
-        const pro_forma p = make_pro_forma(scenario, *chosen_measures("", scenario.measure).front(),
-                                           scenario.holding_years);
+        const pro_forma p =
+            make_pro_forma(scenario, *chosen_measures("", scenario.measure).front());
         return {200, pro_forma_document(p).dump(2) + "\n"};
     } catch (const refused& r) {
         return r.reply;
@@ -228,7 +228,7 @@ api_reply sensitivity_reply(std::string_view body, const query_parameters& query
         const auto pass = gate.enter(gate.slot_count());
         if (!pass) refuse(503, busy_message);
         const sensitivity_result r =
-            run_sensitivity(scenario, measure, scenario.holding_years, seed, change, pass->slots());
+            run_sensitivity(scenario, measure, seed, change, pass->slots());
         ordered_json document = sensitivity_document(r);
         document["charts"] = {{"tornado", tornado_svg(r, scenario)}};
         return {200, document.dump()};
