@@ -9,6 +9,7 @@
 #include "cdf_chart.h"
 #include "embedded_files.h"
 #include "expand_command.h"
+#include "financing_json.h"
 #include "json_report.h"
 #include "overloaded.h"
 #include "parallel_runs.h"
@@ -17,6 +18,7 @@
 #include "scenario_fields.h"
 #include "scenario_loading.h"
 #include "sensitivity.h"
+#include "series_rule.h"
 #include "svg_chart.h"
 #include "tornado_chart.h"
 
@@ -261,7 +263,9 @@ api_reply example_reply(std::string_view name)
     return {200, example_json(*f).dump(2)};
 }
 
-api_reply fields_reply()
+namespace {
+
+ordered_json fields_document()
 {
     ordered_json list = ordered_json::array();
     for (const scenario_field& f : scenario_fields())
@@ -274,7 +278,54 @@ api_reply fields_reply()
               f.input == nullptr ? "" : propsim_tables::volatility_name(f.input->shocked_by)},
              {"required", f.required},
              {"kind_text", field_kind_text(f)}});
-    return {200, list.dump()};
+    return list;
+}
+
+template <std::size_t n>
+ordered_json members_document(const std::array<block_member, n>& members)
+{
+    ordered_json list = ordered_json::array();
+    for (const block_member& m : members)
+        list.push_back({{"name", m.name}, {"meaning", m.meaning}, {"required", m.required}});
+    return list;
+}
+
+template <class schedule, std::size_t n>
+ordered_json part_names(const std::array<schedule_part<schedule>, n>& parts)
+{
+    ordered_json list = ordered_json::array();
+    for (const schedule_part<schedule>& p : parts) list.push_back(p.name);
+    return list;
+}
+
+}  // namespace
+
+api_reply fields_reply() { return {200, fields_document().dump()}; }
+
+api_reply model_reply()
+{
+    ordered_json measures = ordered_json::array();
+    for (const measure_info& m : propsim_tables::measures)
+        measures.push_back({{"number", m.number},
+                            {"name", m.name},
+                            {"title", m.title},
+                            {"is_rate", m.is_rate()},
+                            {"after_tax", m.after_tax()},
+                            {"solves_rate", m.solves_rate()}});
+    ordered_json keys = ordered_json::array();
+    for (const rule_key& k : rule_keys) keys.push_back({{"name", k.name}, {"meaning", k.meaning}});
+    const ordered_json model{
+        {"year_count", PROPSIM_YEAR_COUNT},
+        {"measures", std::move(measures)},
+        {"fields", fields_document()},
+        {"blocks",
+         {{"loan", members_document(loan_members)},
+          {"depreciation", members_document(depreciation_members)}}},
+        {"rules",
+         {{"keys", std::move(keys)},
+          {"references",
+           {{"loan", part_names(loan_parts)}, {"depreciation", part_names(depreciation_parts)}}}}}};
+    return {200, model.dump()};
 }
 
 }  // namespace propsim_tools

@@ -24,7 +24,7 @@ def schema(name):
 
 
 def validator(name):
-    store = {f"{n}.schema.json": schema(n) for n in ("common", name)}
+    store = {f"{n}.schema.json": schema(n) for n in ("common", "fields", name)}
     document_schema = store[f"{name}.schema.json"]
     jsonschema.Draft202012Validator.check_schema(document_schema)
     resolver = jsonschema.RefResolver.from_schema(document_schema, store=store)
@@ -85,6 +85,17 @@ class DocumentsTest(unittest.TestCase):
             reply = request(server, "GET", "/api/fields")
             self.assertEqual(reply.status, 200)
             self.assert_valid("fields", reply.json())
+            fields = reply.json()
+            reply = request(server, "GET", "/api/model")
+            self.assertEqual(reply.status, 200)
+            self.assert_valid("model", reply.json())
+            model = reply.json()
+            self.assertEqual(model["fields"], fields)
+            # The schemas' list of measure names is the program's.
+            self.assertEqual([m["name"] for m in model["measures"]],
+                             schema("common")["$defs"]["measure_name"]["enum"])
+            self.assertEqual([m["name"] for m in model["measures"] if m["is_rate"]],
+                             ["irr_after_tax", "irr_before_tax"])
 
     def test_error_documents(self):
         cases = [
