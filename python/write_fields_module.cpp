@@ -1,5 +1,5 @@
 // Writes the Python package's _fields.py: the scenario's fields, the
-// measures, the projection's series and the area statistics as Python tuples,
+// measures and the area statistics as Python tuples,
 // from the libraries' one list of each, so that the package's ctypes struct
 // and names are built from the same lists as the libraries'.
 //
@@ -10,7 +10,6 @@
 #include <string_view>
 
 #include "field_table.h"
-#include "propsim_fields.h"
 #include "zipstats.h"
 
 namespace {
@@ -47,9 +46,9 @@ int main(int argc, char** argv)
         return 2;
     }
     std::ofstream out(argv[1], std::ios::binary);
-    out << "\"\"\"The scenario's fields, the measures, the projection's series and the area\n"
-           "statistics, written from the libraries' lists of them (propsim_fields.h,\n"
-           "zipstats.h) when the package is built. Do not edit.\"\"\"\n\n"
+    out << "\"\"\"The scenario's fields, the measures and the area statistics, written from\n"
+           "the libraries' lists of them (propsim_fields.h, zipstats.h) when the package\n"
+           "is built. Do not edit.\"\"\"\n\n"
            "# name, kind (series, number, whole), unit, shocked by (a volatility field or \"\"),\n"
            "# required, meaning; in the order of propsim_scenario's members.\n"
            "FIELDS = (\n";
@@ -68,18 +67,6 @@ int main(int argc, char** argv)
             << (m.after_tax() ? "True" : "False") << ", " << quoted(rate) << ", "
             << quoted(unit_name(m.unit)) << "),\n";
     }
-    out << ")\n\n# The projection's series in the order of propsim_projection: name, at a sale\n"
-           "# at the year's end (rather than held through it), meaning.\n"
-           "PROJECTION_SERIES = (\n";
-#define PROPSIM_WRITE_SERIES_(name, meaning, at_sale) \
-    out << "    (" << quoted(#name) << ", " << at_sale << ", " << quoted(meaning) << "),\n";
-#define PROPSIM_WRITE_HELD_(name, meaning) PROPSIM_WRITE_SERIES_(name, meaning, "False")
-#define PROPSIM_WRITE_SALE_(name, meaning) PROPSIM_WRITE_SERIES_(name, meaning, "True")
-    PROPSIM_HELD_YEAR_SERIES(PROPSIM_WRITE_HELD_)
-    PROPSIM_YEAR_END_SALE_SERIES(PROPSIM_WRITE_SALE_)
-#undef PROPSIM_WRITE_HELD_
-#undef PROPSIM_WRITE_SALE_
-#undef PROPSIM_WRITE_SERIES_
     out << ")\n\n# The area statistics in census_lookup's output order: name, kind (amount,\n"
            "# share, ratio), decimal places, unit and range.\n"
            "AREA_STATISTICS = (\n";
