@@ -1,5 +1,6 @@
 // Writes the Python package's _fields.py: the scenario's fields, the
-// measures and the area statistics as Python tuples,
+// measures, the summaries' percentiles and the area statistics as Python
+// tuples,
 // from the libraries' one list of each, so that the package's ctypes struct
 // and names are built from the same lists as the libraries'.
 //
@@ -10,6 +11,7 @@
 #include <string_view>
 
 #include "field_table.h"
+#include "summary_percentiles.h"
 #include "zipstats.h"
 
 namespace {
@@ -46,9 +48,9 @@ int main(int argc, char** argv)
         return 2;
     }
     std::ofstream out(argv[1], std::ios::binary);
-    out << "\"\"\"The scenario's fields, the measures and the area statistics, written from\n"
-           "the libraries' lists of them (propsim_fields.h, zipstats.h) when the package\n"
-           "is built. Do not edit.\"\"\"\n\n"
+    out << "\"\"\"The scenario's fields, the measures, the summaries' percentiles and the\n"
+           "area statistics, written from the lists of them (propsim_fields.h,\n"
+           "summary_percentiles.h, zipstats.h) when the package is built. Do not edit.\"\"\"\n\n"
            "# name, kind (series, number, whole), unit, shocked by (a volatility field or \"\"),\n"
            "# required, meaning; in the order of propsim_scenario's members.\n"
            "FIELDS = (\n";
@@ -66,6 +68,12 @@ int main(int argc, char** argv)
         out << "    (" << m.number << ", " << quoted(m.name) << ", " << quoted(m.title) << ", "
             << (m.after_tax() ? "True" : "False") << ", " << quoted(rate) << ", "
             << quoted(unit_name(m.unit)) << "),\n";
+    }
+    out << ")\n\n# The percentiles of a summary, as p of P(p).\nSUMMARY_PERCENTILES = (";
+    const char* separator = "";
+    for (const int p : propsim_tools::summary_percentiles) {
+        out << separator << p;
+        separator = ", ";
     }
     out << ")\n\n# The area statistics in census_lookup's output order: name, kind (amount,\n"
            "# share, ratio), decimal places, unit and range.\n"

@@ -8,7 +8,7 @@ from numbers import Integral
 from typing import TYPE_CHECKING, Any, Callable, Optional, Union
 
 from . import _tools
-from ._fields import FIELDS, MEASURE_TABLE
+from ._fields import FIELDS, MEASURE_TABLE, SUMMARY_PERCENTILES
 from ._library import ABI_MAJOR, load_library, loaded_once
 from .scenario import Scenario, ScenarioSource, load_scenario
 
@@ -20,7 +20,6 @@ TRIAL_COUNT = 10000
 BIN_COUNT = 24
 PERCENTILE_COUNT = 99
 NO_SOLUTION = -100000000.0001  # a trial without a result, as the library writes it; compare by equality
-SUMMARY_PERCENTILES = (5, 10, 25, 50, 75, 90, 95)  # the percentiles of a summary, as p of P(p)
 # A run's summary, by the keys of the program's JSON report: Result.summary()
 # and the columns of to_dataframe().
 SUMMARY_COLUMNS = ("file", "name", "measure", "seed", "mean", "standard_error",

@@ -2,25 +2,13 @@
 #pragma once
 
 #include <array>
-#include <cstddef>
 #include <optional>
 
 #include "measures.h"
 #include "simulation_run.h"
+#include "summary_percentiles.h"
 
 namespace propsim_tools {
-
-// The percentiles shown in summaries, as p of P(p).
-inline constexpr std::array summary_percentiles{5, 10, 25, 50, 75, 90, 95};
-
-// Where P(p) stands in a summary's percentiles; p must be one of them (a
-// constant expression otherwise fails to compile).
-consteval std::size_t summary_index(int p)
-{
-    for (std::size_t i = 0; i < summary_percentiles.size(); ++i)
-        if (summary_percentiles[i] == p) return i;
-    throw "not a percentile of the summaries";
-}
 
 struct run_summary {
     std::optional<double> mean;            // none when no trial had a result
