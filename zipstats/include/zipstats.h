@@ -60,9 +60,9 @@ extern "C" {
     X(12, ratio_12, ratio, 4, "signed ratio from -0.1591 to 0.301")                                \
     X(13, ratio_13, ratio, 4, "signed ratio from -0.2676 to 0.3883")
 
-#define ZIPSTATS_COUNT_ONE_(...) +1
-/* Statistics in a row: thirteen. */
-#define ZIPSTATS_STATISTIC_COUNT (0 ZIPSTATS_STATISTICS(ZIPSTATS_COUNT_ONE_))
+/* Statistics in a row: the rows of ZIPSTATS_STATISTICS (the library checks
+ * that the two agree when it is built). */
+#define ZIPSTATS_STATISTIC_COUNT 13
 
 /*
  * census_lookup: writes the thirteen statistics of the area `zip_code`.

@@ -37,9 +37,10 @@ struct table_column {
 // places of its kind: none for the amounts, three for the shares, four for
 // the signed ratios.
 #define ZIPSTATS_TABLE_COLUMN_(number, name, kind, places, description) table_column{#name, places},
-inline constexpr std::array<table_column, 1 + STATISTIC_COUNT> TABLE_COLUMNS{
-    table_column{"zip_code", 0}, ZIPSTATS_STATISTICS(ZIPSTATS_TABLE_COLUMN_)};
+inline constexpr std::array TABLE_COLUMNS{table_column{"zip_code", 0},
+                                          ZIPSTATS_STATISTICS(ZIPSTATS_TABLE_COLUMN_)};
 #undef ZIPSTATS_TABLE_COLUMN_
+static_assert(TABLE_COLUMNS.size() == 1 + STATISTIC_COUNT);
 
 struct area_row {
     int zip_code;
