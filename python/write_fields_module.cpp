@@ -1,6 +1,8 @@
-// Writes the Python package's _fields.py: the scenario's fields and the
-// measures as Python tuples, from the library's one list of them, so that the
-// package's ctypes struct is built from the same list as the library's.
+// Writes the Python package's _fields.py: the scenario's fields, the
+// measures, the summaries' percentiles and the area statistics as Python
+// tuples,
+// from the libraries' one list of each, so that the package's ctypes struct
+// and names are built from the same lists as the libraries'.
 //
 //   write_fields_module OUTPUT.py
 #include <fstream>
@@ -9,6 +11,8 @@
 #include <string_view>
 
 #include "field_table.h"
+#include "summary_percentiles.h"
+#include "zipstats.h"
 
 namespace {
 
@@ -44,8 +48,9 @@ int main(int argc, char** argv)
         return 2;
     }
     std::ofstream out(argv[1], std::ios::binary);
-    out << "\"\"\"The scenario's fields and the measures, written from the library's list of "
-           "them\n(propsim_fields.h) when the package is built. Do not edit.\"\"\"\n\n"
+    out << "\"\"\"The scenario's fields, the measures, the summaries' percentiles and the\n"
+           "area statistics, written from the lists of them (propsim_fields.h,\n"
+           "summary_percentiles.h, zipstats.h) when the package is built. Do not edit.\"\"\"\n\n"
            "# name, kind (series, number, whole), unit, shocked by (a volatility field or \"\"),\n"
            "# required, meaning; in the order of propsim_scenario's members.\n"
            "FIELDS = (\n";
@@ -64,6 +69,20 @@ int main(int argc, char** argv)
             << (m.after_tax() ? "True" : "False") << ", " << quoted(rate) << ", "
             << quoted(unit_name(m.unit)) << "),\n";
     }
+    out << ")\n\n# The percentiles of a summary, as p of P(p).\nSUMMARY_PERCENTILES = (";
+    const char* separator = "";
+    for (const int p : propsim_tools::summary_percentiles) {
+        out << separator << p;
+        separator = ", ";
+    }
+    out << ")\n\n# The area statistics in census_lookup's output order: name, kind (amount,\n"
+           "# share, ratio), decimal places, unit and range.\n"
+           "AREA_STATISTICS = (\n";
+#define PROPSIM_WRITE_STATISTIC_(number, name, kind, places, description)              \
+    out << "    (" << quoted(#name) << ", " << quoted(#kind) << ", " << places << ", " \
+        << quoted(description) << "),\n";
+    ZIPSTATS_STATISTICS(PROPSIM_WRITE_STATISTIC_)
+#undef PROPSIM_WRITE_STATISTIC_
     out << ")\n";
     out.close();
     if (!out) {

@@ -13,7 +13,7 @@ packages=(g++ clang cmake ninja-build libgtest-dev libgmock-dev libbenchmark-dev
 test_packages=(chromium chromium-driver python3-selenium python3-distributed
                python3-hypothesis python3-numpy python3-pandas python3-venv python3-pip
                python3-setuptools g++-aarch64-linux-gnu qemu-user locales clang-format
-               clang-tidy)
+               clang-tidy python3-jsonschema)
 [ "${1:-}" = --tests ] && packages+=("${test_packages[@]}")
 
 missing=()

@@ -1,6 +1,7 @@
 #include "base_case.h"
 
 #include "projection.h"
+#include "propsim_fields.h"
 
 namespace propsim {
 
@@ -14,25 +15,14 @@ void project_base_case(const scenario_record& master, propsim_projection& out)
         const held_year<double> y = hold_year(master, as_it_stands, i, balance, carried_loss);
         balance = y.reserve_end;
         carried_loss = y.suspended_loss;
-        out.effective_income[i] = y.effective_income;
-        out.reserve_end[i] = y.reserve_end;
-        out.reserve_interest[i] = y.reserve_interest;
-        out.reserve_change[i] = y.reserve_change;
-        out.cash_before_reserve[i] = y.cash_before_reserve;
-        out.before_tax_cash_flow[i] = y.before_tax_cash_flow;
-        out.taxable_income[i] = y.taxable_income;
-        out.suspended_loss[i] = y.suspended_loss;
-        out.income_tax[i] = y.income_tax;
-        out.after_tax_cash_flow[i] = y.after_tax_cash_flow;
+#define PROPSIM_COPY_HELD_(name, meaning) out.name[i] = y.name;
+        PROPSIM_HELD_YEAR_SERIES(PROPSIM_COPY_HELD_)
+#undef PROPSIM_COPY_HELD_
 
         const year_end_sale<double> e = sell_at_year_end(master, as_it_stands, i, y);
-        out.adjusted_basis[i] = e.adjusted_basis;
-        out.sale_gain[i] = e.sale_gain;
-        out.sale_tax_saving[i] = e.sale_tax_saving;
-        out.sale_tax[i] = e.sale_tax;
-        out.before_tax_proceeds[i] = e.before_tax_proceeds;
-        out.after_tax_proceeds[i] = e.after_tax_proceeds;
-        out.selling_cost[i] = e.selling_cost;
+#define PROPSIM_COPY_SALE_(name, meaning) out.name[i] = e.name;
+        PROPSIM_YEAR_END_SALE_SERIES(PROPSIM_COPY_SALE_)
+#undef PROPSIM_COPY_SALE_
     }
 }
 

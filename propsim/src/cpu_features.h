@@ -2,12 +2,13 @@
 // nothing runs at load time.
 #pragma once
 
+#include "lane_widths.h"
+
 namespace propsim {
 
-// The widest vectors the processor runs and the operating system saves
-// across context switches.
-enum class processor_vectors { sse2, avx2, avx512 };
-
-processor_vectors widest_processor_vectors();
+// The widest vectors of lane_widths that the processor runs and the
+// operating system saves across context switches: the baseline on a
+// processor without x86 vector extensions.
+vector_width widest_processor_width();
 
 }  // namespace propsim

@@ -26,35 +26,17 @@ void run_unprojected_trials(const trial_setup& t)
 
 void run_projected_trials_in(const trial_setup& t, vector_width width)
 {
-#if defined(__x86_64__)
-    if (width == vector_width::widest) {
-        switch (widest_processor_vectors()) {
-        case processor_vectors::avx512: return projected_trials_avx512(t);
-        case processor_vectors::avx2: return projected_trials_avx2(t);
-        case processor_vectors::sse2: break;
-        }
-    } else if (processor_runs(width)) {
-        if (width == vector_width::avx512) return projected_trials_avx512(t);
-        if (width == vector_width::avx2) return projected_trials_avx2(t);
-    }
-#else
-    (void)width;
-#endif
-    projected_trials_sse2(t);
+    for (const lane_width& w : lane_widths)
+        if ((width == vector_width::widest || width == w.width) && processor_runs(w.width))
+            return w.loop(t);
+    lane_widths.back().loop(t);
 }
 
 }  // namespace
 
-void projected_trials_sse2(const trial_setup& t) { run_projected_trials<two_lanes>(t); }
-
 bool processor_runs(vector_width width)
 {
-    const processor_vectors widest = widest_processor_vectors();
-    switch (width) {
-    case vector_width::avx512: return widest == processor_vectors::avx512;
-    case vector_width::avx2: return widest != processor_vectors::sse2;
-    default: return true;
-    }
+    return width_place(width) >= width_place(widest_processor_width());
 }
 
 namespace {

@@ -4,19 +4,15 @@
 #include <cstdint>
 
 #include "generator.h"
+#include "lane_widths.h"
 #include "scenario.h"
 #include "statistics.h"
 #include "trace.h"
 
 namespace propsim {
 
-// The vectors the trial loop runs on: the widest the processor has, or one
-// width forced, which the tests do to compare them (every width gives the
-// same bits). A forced width the processor lacks runs as sse2, the baseline
-// of every x86-64 processor.
-enum class vector_width { widest, sse2, avx2, avx512 };
-
-// True when the processor runs the trial loop in that width.
+// True when the processor runs the trial loop in that width (always for
+// widest and the baseline).
 bool processor_runs(vector_width width);
 
 // Runs TRIAL_COUNT trials: each shocks the master by its draws (and traces

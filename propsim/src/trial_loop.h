@@ -338,13 +338,6 @@ PROPSIM_INLINE void run_projected_trials(const trial_setup& t)
     }
 }
 
-// The loop compiled for each width: two lanes in the baseline instruction
-// set (SSE2), four with AVX2, eight with AVX-512. The build never contracts
-// a multiply and an add into one rounding, in any of them.
-void projected_trials_sse2(const trial_setup& t);
-void projected_trials_avx2(const trial_setup& t);
-void projected_trials_avx512(const trial_setup& t);
-
 }  // namespace propsim
 
 PROPSIM_LANES_END

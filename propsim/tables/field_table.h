@@ -163,4 +163,32 @@ constexpr bool lists_match_scenario_struct()
 static_assert(lists_match_scenario_struct(),
               "propsim_fields.h lists propsim_scenario's members in their order");
 
+// The lists name every member of propsim_projection in its order, none left
+// out: each series starts where the member before it ends, initial_investment
+// sits between the two lists, and the last series ends the struct.
+namespace projection_layout {
+inline constexpr std::size_t series_size = sizeof(double[PROPSIM_YEAR_COUNT]);
+#define PROPSIM_TABLE_OFFSET_(name, meaning) offsetof(propsim_projection, name),
+inline constexpr std::array held_offsets{PROPSIM_HELD_YEAR_SERIES(PROPSIM_TABLE_OFFSET_)};
+inline constexpr std::array sale_offsets{PROPSIM_YEAR_END_SALE_SERIES(PROPSIM_TABLE_OFFSET_)};
+#undef PROPSIM_TABLE_OFFSET_
+
+template <std::size_t n>
+constexpr bool back_to_back(const std::array<std::size_t, n>& offsets, std::size_t start)
+{
+    for (std::size_t i = 0; i < n; ++i)
+        if (offsets[i] != start + i * series_size) return false;
+    return true;
+}
+
+inline constexpr std::size_t held_end = held_offsets.size() * series_size;
+inline constexpr std::size_t sale_start =
+    offsetof(propsim_projection, initial_investment) + sizeof(double);
+static_assert(back_to_back(held_offsets, 0) &&
+                  offsetof(propsim_projection, initial_investment) == held_end &&
+                  back_to_back(sale_offsets, sale_start) &&
+                  sizeof(propsim_projection) == sale_start + sale_offsets.size() * series_size,
+              "propsim_fields.h lists propsim_projection's series in their order");
+}  // namespace projection_layout
+
 }  // namespace propsim_tables

@@ -113,4 +113,36 @@
     X(4, irr_before_tax, "IRR before tax", before_tax, solved, rate)     \
     X(5, net_after_tax, "net gain after tax", after_tax, zero, amount)
 
+/*
+ * The base case's series (propsim_projection), each X(name, meaning): first
+ * those of a year held, then those of a sale at the year's end. The struct
+ * holds them in this order with initial_investment between the two lists (a
+ * static_assert in field_table.h holds the lists to it). The names are also
+ * the members of the projection steps' records, which the library copies by
+ * these lists.
+ */
+#define PROPSIM_HELD_YEAR_SERIES(X)                                                  \
+    X(effective_income, "gross income less income_loss")                             \
+    X(reserve_end, "reserve balance at the year's end")                              \
+    X(reserve_interest, "interest on the reserve's balance at the year's start")     \
+    X(reserve_change, "change of the reserve; negative: drawn into the year's cash") \
+    X(cash_before_reserve, "the year's cash before the reserve")                     \
+    X(before_tax_cash_flow, "cash to the investor before tax")                       \
+    X(taxable_income, "taxable amount after the loss carried forward")               \
+    X(suspended_loss, "loss carried out of the year (zero or negative)")             \
+    X(income_tax, "tax on taxable_income")                                           \
+    X(after_tax_cash_flow, "cash to the investor after tax")
+
+#define PROPSIM_YEAR_END_SALE_SERIES(X)                                                         \
+    X(adjusted_basis, "basis at a sale at the year's end, selling cost included")               \
+    X(sale_gain, "gain on a sale at the year's end")                                            \
+    X(sale_tax_saving, "tax saved at such a sale by the unamortised cost and the carried loss") \
+    X(sale_tax, "tax on such a sale")                                                           \
+    X(before_tax_proceeds, "cash from such a sale before tax")                                  \
+    X(after_tax_proceeds, "cash from such a sale after tax")                                    \
+    X(selling_cost, "cost of such a sale")
+
+/* Every series of propsim_projection, in its order. */
+#define PROPSIM_PROJECTION_SERIES(X) PROPSIM_HELD_YEAR_SERIES(X) PROPSIM_YEAR_END_SALE_SERIES(X)
+
 #endif /* PROPSIM_FIELDS_H */

@@ -4,6 +4,7 @@
 
 #include "library_host.h"
 #include "propsim.h"
+#include "propsim_fields.h"
 #include "reference/valuation.h"
 #include "simulation.h"
 #include "test_support.h"
@@ -65,11 +66,10 @@ TEST(BaseCase, ThreeYearsWorkedByHand)
     // = 3, taxed 0.9. A sale: cost 50, basis 50 + 920 - 40 = 930, gain 70, in
     // the first year at the income rate (21); unamortised cost 10 - 2 = 8
     // saves 2.4; proceeds 1000 - 50 - 580 + 0 = 370, after tax 351.4.
-    const struct {
-        double effective_income, reserve_end, reserve_interest, reserve_change, cash_before_reserve,
-            before_tax_cash_flow, taxable_income, suspended_loss, income_tax, after_tax_cash_flow,
-            adjusted_basis, sale_gain, sale_tax_saving, sale_tax, before_tax_proceeds,
-            after_tax_proceeds, selling_cost;
+#define PROPSIM_EXPECTED_MEMBER_(name, meaning) double name;
+    const struct {  // one member per series of the projection, in its order
+        PROPSIM_PROJECTION_SERIES(PROPSIM_EXPECTED_MEMBER_)
+#undef PROPSIM_EXPECTED_MEMBER_
     } years[] = {
         {90, 0, 5, -50, -55, -5, 3, 0, 0.9, -5.9, 930, 70, 2.4, 21, 370, 351.4, 50},
         // Year 2: the reserve is empty, so the shortfall of 60 is the
@@ -83,23 +83,9 @@ TEST(BaseCase, ThreeYearsWorkedByHand)
     for (int i = 0; i < 3; ++i) {
         SCOPED_TRACE("year " + std::to_string(i + 1));
         const auto& y = years[i];
-        EXPECT_DOUBLE_EQ(p.effective_income[i], y.effective_income);
-        EXPECT_DOUBLE_EQ(p.reserve_end[i], y.reserve_end);
-        EXPECT_DOUBLE_EQ(p.reserve_interest[i], y.reserve_interest);
-        EXPECT_DOUBLE_EQ(p.reserve_change[i], y.reserve_change);
-        EXPECT_DOUBLE_EQ(p.cash_before_reserve[i], y.cash_before_reserve);
-        EXPECT_DOUBLE_EQ(p.before_tax_cash_flow[i], y.before_tax_cash_flow);
-        EXPECT_DOUBLE_EQ(p.taxable_income[i], y.taxable_income);
-        EXPECT_DOUBLE_EQ(p.suspended_loss[i], y.suspended_loss);
-        EXPECT_DOUBLE_EQ(p.income_tax[i], y.income_tax);
-        EXPECT_DOUBLE_EQ(p.after_tax_cash_flow[i], y.after_tax_cash_flow);
-        EXPECT_DOUBLE_EQ(p.adjusted_basis[i], y.adjusted_basis);
-        EXPECT_DOUBLE_EQ(p.sale_gain[i], y.sale_gain);
-        EXPECT_DOUBLE_EQ(p.sale_tax_saving[i], y.sale_tax_saving);
-        EXPECT_DOUBLE_EQ(p.sale_tax[i], y.sale_tax);
-        EXPECT_DOUBLE_EQ(p.before_tax_proceeds[i], y.before_tax_proceeds);
-        EXPECT_DOUBLE_EQ(p.after_tax_proceeds[i], y.after_tax_proceeds);
-        EXPECT_DOUBLE_EQ(p.selling_cost[i], y.selling_cost);
+#define PROPSIM_EXPECT_SERIES_(name, meaning) EXPECT_DOUBLE_EQ(p.name[i], y.name) << #name;
+        PROPSIM_PROJECTION_SERIES(PROPSIM_EXPECT_SERIES_)
+#undef PROPSIM_EXPECT_SERIES_
     }
     // The carried loss grows by 2 a year, and the last year is filled too.
     EXPECT_DOUBLE_EQ(p.suspended_loss[29], -2.0 * 29);

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "base_case.h"
+#include "propsim_fields.h"
 #include "reference/projection.h"
 #include "reference/simulation.h"
 #include "simulation.h"
@@ -157,9 +158,9 @@ class Differential : public testing::TestWithParam<input_case> {};
 TEST_P(Differential, EveryWidthGivesTheReferenceBitsAndTrace)
 {
     const input_case& c = GetParam();
-    std::vector<vector_width> widths;
-    for (const vector_width w : {vector_width::sse2, vector_width::avx2, vector_width::avx512})
-        if (processor_runs(w)) widths.push_back(w);
+    std::vector<lane_width> widths;
+    for (const lane_width& w : lane_widths)
+        if (processor_runs(w.width)) widths.push_back(w);
     for (const std::uint32_t seed : c.seeds) {
         for (int measure = 0; measure <= 6; ++measure) {
             for (const int years : HOLDING_PERIODS) {
@@ -177,15 +178,13 @@ TEST_P(Differential, EveryWidthGivesTheReferenceBitsAndTrace)
                                           expected.trace.sink());
                 ASSERT_EQ(expected.trace.lines, 3 * TRIAL_COUNT);
 
-                for (const vector_width width : widths) {
-                    SCOPED_TRACE(width == vector_width::sse2   ? "sse2"
-                                 : width == vector_width::avx2 ? "avx2"
-                                                               : "avx512");
+                for (const lane_width& width : widths) {
+                    SCOPED_TRACE(std::string(width.name));
                     traced_run shipped;
                     fill_caller_entries(shipped.out);
                     generator_state g;
                     run_simulation(inputs, shipped.out.buffers(), seed, g, shipped.trace.sink(),
-                                   width);
+                                   width.width);
                     ASSERT_EQ(first_difference(shipped.out, expected.out), "");
                     ASSERT_TRUE(shipped.trace.text == expected.trace.text);
                 }
@@ -221,23 +220,9 @@ TEST_P(Differential, BaseCaseGivesTheReferenceProjection)
         const double* shipped;
         const series& expected;
     } fields[] = {
-        {"effective_income", shipped.effective_income, expected.effective_income},
-        {"reserve_end", shipped.reserve_end, expected.reserve_end},
-        {"reserve_interest", shipped.reserve_interest, expected.reserve_interest},
-        {"reserve_change", shipped.reserve_change, expected.reserve_change},
-        {"cash_before_reserve", shipped.cash_before_reserve, expected.cash_before_reserve},
-        {"before_tax_cash_flow", shipped.before_tax_cash_flow, expected.before_tax_cash_flow},
-        {"taxable_income", shipped.taxable_income, expected.taxable_income},
-        {"suspended_loss", shipped.suspended_loss, expected.suspended_loss},
-        {"income_tax", shipped.income_tax, expected.income_tax},
-        {"after_tax_cash_flow", shipped.after_tax_cash_flow, expected.after_tax_cash_flow},
-        {"adjusted_basis", shipped.adjusted_basis, expected.adjusted_basis},
-        {"sale_gain", shipped.sale_gain, expected.sale_gain},
-        {"sale_tax_saving", shipped.sale_tax_saving, expected.sale_tax_saving},
-        {"sale_tax", shipped.sale_tax, expected.sale_tax},
-        {"before_tax_proceeds", shipped.before_tax_proceeds, expected.before_tax_proceeds},
-        {"after_tax_proceeds", shipped.after_tax_proceeds, expected.after_tax_proceeds},
-        {"selling_cost", shipped.selling_cost, expected.selling_cost},
+#define PROPSIM_COMPARED_SERIES_(name, meaning) {#name, shipped.name, expected.name},
+        PROPSIM_PROJECTION_SERIES(PROPSIM_COMPARED_SERIES_)
+#undef PROPSIM_COMPARED_SERIES_
     };
     for (const auto& f : fields)
         for (int i = 0; i < YEAR_COUNT; ++i)

@@ -86,13 +86,13 @@ void fill_with_deep_nans(outputs& o)
 TEST(Stack, ACallUsesAtMost32KilobytesInEveryWidth)
 {
     if (sanitized()) GTEST_SKIP() << "the sanitizers' instrumentation enlarges every frame";
-    for (const vector_width width :
-         {vector_width::sse2, vector_width::avx2, vector_width::avx512}) {
+    for (const lane_width& lanes : lane_widths) {
+        const vector_width width = lanes.width;
         if (!processor_runs(width)) continue;
         for (const int measure : {1, 3, 0, 6}) {
             for (const bool traced : {false, true}) {
-                SCOPED_TRACE(testing::Message() << "width " << static_cast<int>(width)
-                                                << " measure " << measure << " traced " << traced);
+                SCOPED_TRACE(testing::Message() << "width " << lanes.name << " measure " << measure
+                                                << " traced " << traced);
                 example_scenario e;
                 e.measure = measure;
                 e.holding_years = 30;

@@ -7,7 +7,7 @@ Read a scenario file as the propsim program does, simulate it, read the figures:
     import propsim
     office = propsim.load_scenario("office.json")    # or the file's text, or a dict
     result = propsim.simulate(office, "irr_after_tax", seed=42)
-    result.mean, result.summary_percentiles["P5"], result.failures
+    result.mean, result.summary_percentiles["P5"], result.trials_without_result
     result.to_numpy()                                 # failed trials as NaN (numpy)
 
 Many scenarios at once, in order, on threads or any executor (Dask's too):

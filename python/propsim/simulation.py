@@ -8,7 +8,7 @@ from numbers import Integral
 from typing import TYPE_CHECKING, Any, Callable, Optional, Union
 
 from . import _tools
-from ._fields import FIELDS, MEASURE_TABLE
+from ._fields import FIELDS, MEASURE_TABLE, SUMMARY_PERCENTILES
 from ._library import ABI_MAJOR, load_library, loaded_once
 from .scenario import Scenario, ScenarioSource, load_scenario
 
@@ -20,11 +20,10 @@ TRIAL_COUNT = 10000
 BIN_COUNT = 24
 PERCENTILE_COUNT = 99
 NO_SOLUTION = -100000000.0001  # a trial without a result, as the library writes it; compare by equality
-SUMMARY_PERCENTILES = (5, 10, 25, 50, 75, 90, 95)  # the percentiles of a summary, as p of P(p)
 # A run's summary, by the keys of the program's JSON report: Result.summary()
 # and the columns of to_dataframe().
 SUMMARY_COLUMNS = ("file", "name", "measure", "seed", "mean", "standard_error",
-                   *(f"P{p}" for p in SUMMARY_PERCENTILES), "share_below_threshold", "failures")
+                   *(f"P{p}" for p in SUMMARY_PERCENTILES), "share_below_threshold", "trials_without_result")
 
 # The measures and the inputs, from the library's own list of them.
 MEASURES = {name: number for number, name, *_ in MEASURE_TABLE}
@@ -129,13 +128,15 @@ class Result:
     mean_result, failure_flag: as the library gives them (NO_SOLUTION when no
         trial had a result; 99 or more failed trials).
     mean, standard_error, summary_percentiles ({"P5": ..., "P95": ...}),
-    threshold, share_below_threshold, failures: the program's summary, None
-        where a figure does not exist (the mean of a run without results).
+    threshold, share_below_threshold, trials_without_result: the program's
+        summary under its report's keys, None where a figure does not exist
+        (the mean of a run without results); failures is the earlier name of
+        trials_without_result.
     """
 
     __slots__ = ("measure", "seed", "holding_years", "trial_results", "bin_centres", "bin_shares", "percentiles",
                  "mean_result", "failure_flag", "mean", "standard_error", "summary_percentiles", "threshold",
-                 "share_below_threshold", "failures", "file", "name")
+                 "share_below_threshold", "trials_without_result", "file", "name")
     measure: str
     seed: int
     holding_years: int
@@ -150,12 +151,15 @@ class Result:
     summary_percentiles: dict
     threshold: float
     share_below_threshold: Optional[float]
-    failures: int
+    trials_without_result: int
     file: Optional[str]
     name: str
 
     def __init__(self, **fields: Any):
-        """Every field by name (simulate() makes Results)."""
+        """Every field by name (simulate() makes Results); failures is taken
+        for trials_without_result."""
+        if "failures" in fields and "trials_without_result" not in fields:
+            fields["trials_without_result"] = fields.pop("failures")
         missing = set(self.__slots__) - set(fields)
         unknown = set(fields) - set(self.__slots__)
         if missing or unknown:
@@ -176,6 +180,11 @@ class Result:
     def __reduce__(self):
         return _result_from_fields, ({n: getattr(self, n) for n in self.__slots__},)
 
+    @property
+    def failures(self) -> int:
+        """trials_without_result, by its earlier name."""
+        return self.trials_without_result
+
     def percentile(self, p: int) -> Optional[float]:
         """The p-th percentile (1 to 99), or None where that trial had no result."""
         value = self.percentiles[p - 1]
@@ -191,13 +200,14 @@ class Result:
 
     def summary(self) -> dict[str, Any]:
         """The run as one row of to_dataframe(): file, name, measure, seed,
-        mean, standard_error, P5 ... P95, share_below_threshold, failures
-        (SUMMARY_COLUMNS)."""
+        mean, standard_error, P5 ... P95, share_below_threshold,
+        trials_without_result (SUMMARY_COLUMNS)."""
         return {column: self.summary_percentiles[column] if column in self.summary_percentiles
                 else getattr(self, column) for column in SUMMARY_COLUMNS}
 
     def __repr__(self) -> str:
-        shown = [f"measure={self.measure!r}", f"mean={_brief(self.mean)}", f"failures={self.failures}",
+        shown = [f"measure={self.measure!r}", f"mean={_brief(self.mean)}",
+                 f"trials_without_result={self.trials_without_result}",
                  *(f"{k}={_brief(self.summary_percentiles[k])}" for k in ("P5", "P50", "P95")),
                  f"seed={self.seed}"]
         if self.file is not None:
@@ -275,5 +285,5 @@ def simulate(scenario: ScenarioSource, measure: Union[str, int], seed: Optional[
         mean=summary["mean"], standard_error=summary["standard_error"],
         summary_percentiles={f"P{p}": summary["percentiles"][f"P{p}"] for p in SUMMARY_PERCENTILES},
         threshold=summary["threshold"], share_below_threshold=summary["share_below_threshold"],
-        failures=summary["trials_without_result"], file=scenario.file, name=scenario.name)
+        trials_without_result=summary["trials_without_result"], file=scenario.file, name=scenario.name)
 

@@ -13,7 +13,8 @@ if TYPE_CHECKING:
 
 def to_dataframe(results: Union[Result, Iterable[Result]]) -> "pandas.DataFrame":
     """One row per run: file, name, measure, seed, mean, standard_error,
-    P5, P10, P25, P50, P75, P90, P95, share_below_threshold and failures
+    P5, P10, P25, P50, P75, P90, P95, share_below_threshold and
+    trials_without_result, the keys of the program's JSON report
     (figures that do not exist, such as the mean of a run without any result,
     are NaN). Needs pandas.
 
@@ -33,4 +34,4 @@ def to_dataframe(results: Union[Result, Iterable[Result]]) -> "pandas.DataFrame"
         rows.append(r.summary())
     frame = pandas.DataFrame.from_records(rows, columns=list(SUMMARY_COLUMNS))
     return frame.astype({c: "float64" for c in SUMMARY_COLUMNS
-                         if c not in ("file", "name", "measure", "seed", "failures")})
+                         if c not in ("file", "name", "measure", "seed", "trials_without_result")})

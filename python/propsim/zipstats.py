@@ -3,14 +3,12 @@
 import ctypes
 from numbers import Integral
 
+from ._fields import AREA_STATISTICS
 from ._library import load_library
 
 NOT_AVAILABLE = -99999.0  # a missing statistic, as the library writes it
 
-OUTPUT_NAMES = (
-    "amount_1", "share_2", "amount_3", "share_4", "share_5", "share_6", "share_7",
-    "amount_8", "share_9", "share_10", "share_11", "ratio_12", "ratio_13",
-)
+OUTPUT_NAMES = tuple(name for name, *_ in AREA_STATISTICS)
 
 _library = None
 
@@ -19,7 +17,7 @@ def _zipstats():
     global _library
     if _library is None:
         library = load_library("zipstats", "ZIPSTATS_LIBRARY")
-        library.census_lookup.argtypes = [ctypes.c_int] + [ctypes.POINTER(ctypes.c_double)] * 14
+        library.census_lookup.argtypes = [ctypes.c_int] + [ctypes.POINTER(ctypes.c_double)] * (len(OUTPUT_NAMES) + 1)
         library.census_lookup.restype = ctypes.c_double
         _library = library
     return _library
@@ -44,6 +42,6 @@ def lookup(zip_code):
     Raises ValueError for anything else.
     """
     number = _code_number(zip_code)
-    values = [ctypes.c_double() for _ in range(14)]
+    values = [ctypes.c_double() for _ in range(len(OUTPUT_NAMES) + 1)]
     _zipstats().census_lookup(number, *[ctypes.byref(v) for v in values])
     return {name: (None if v.value == NOT_AVAILABLE else v.value) for name, v in zip(OUTPUT_NAMES, values)}

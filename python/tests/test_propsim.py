@@ -133,7 +133,8 @@ class Simulate(unittest.TestCase):
     def test_failures_are_counted_and_percentiles_of_failed_trials_are_none(self):
         never_pays = dict(self.scenario, gross_income=[0.0] * 30, market_value=[0.0] * 30)
         result = propsim.simulate(never_pays, "irr_after_tax", seed=1)
-        self.assertEqual(result.failures, propsim.TRIAL_COUNT)
+        self.assertEqual(result.trials_without_result, propsim.TRIAL_COUNT)
+        self.assertEqual(result.failures, result.trials_without_result)  # the earlier name
         self.assertTrue(result.failure_flag)
         self.assertEqual(result.mean_result, propsim.NO_SOLUTION)
         self.assertIsNone(result.percentile(50))
@@ -176,7 +177,7 @@ class Simulate(unittest.TestCase):
     def test_result_prints_briefly(self):
         result = propsim.simulate(OFFICE, "irr_after_tax", seed=42)
         text = repr(result)
-        self.assertRegex(text, r"^Result\(measure='irr_after_tax', mean=0\.0\d{3}, failures=0, P5=0\.\d+, "
+        self.assertRegex(text, r"^Result\(measure='irr_after_tax', mean=0\.0\d{3}, trials_without_result=0, P5=0\.\d+, "
                                r"P50=0\.\d+, P95=0\.\d+, seed=42, file='.*office-loan-reserve\.json'\)$")
         self.assertRegex(repr(propsim.simulate(OFFICE, "npv_after_tax", seed=42)), r"mean=-?\d+, ")
 

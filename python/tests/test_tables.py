@@ -52,10 +52,10 @@ class ToDataFrame(unittest.TestCase):
         frame = propsim.to_dataframe(results)
         self.assertEqual(list(frame.columns), ["file", "name", "measure", "seed", "mean", "standard_error", "P5",
                                                "P10", "P25", "P50", "P75", "P90", "P95", "share_below_threshold",
-                                               "failures"])
+                                               "trials_without_result"])
         self.assertEqual(len(frame), 3)
         self.assertEqual(frame["file"].tolist()[:2], [str(OFFICE), str(APARTMENTS)])
-        self.assertEqual(frame["failures"].tolist()[2], propsim.TRIAL_COUNT)
+        self.assertEqual(frame["trials_without_result"].tolist()[2], propsim.TRIAL_COUNT)
         self.assertTrue(frame.loc[2, ["mean", "standard_error", "P5", "P95", "share_below_threshold"]].isna().all())
         self.assertEqual(frame["mean"].dtype, numpy.float64)
         self.assertEqual(frame.loc[0, "mean"], results[0].mean)
@@ -77,7 +77,7 @@ class ToDataFrame(unittest.TestCase):
                 expected = {"file": str(OFFICE), "name": run["name"], "measure": run["measure"],
                             "seed": run["seed"], "mean": run["mean"], "standard_error": run["standard_error"],
                             **run["percentiles"], "share_below_threshold": run["share_below_threshold"],
-                            "failures": run["trials_without_result"]}
+                            "trials_without_result": run["trials_without_result"]}
                 self.assertEqual(row, expected)
 
 

@@ -1,4 +1,5 @@
-// The page of `propsim serve`: a form built from the server's field table,
+// The page of `propsim serve`: a form built from the server's model (its
+// fields, measures, blocks, rule keys and year count, GET /api/model),
 // the scenario it edits kept as the scenario file it will be saved as, and
 // the results of the server's own documents. Plain script, no libraries.
 "use strict";
@@ -21,26 +22,21 @@ const GROUPS = [
   ["Other", []],
 ];
 
-const MEASURES = ["npv_after_tax", "npv_before_tax", "irr_after_tax", "irr_before_tax",
-  "net_after_tax"];
-
-// The members of the loan and depreciation blocks of a scenario file.
-const BLOCKS = {
-  loan: [["amount", "amount borrowed"], ["rate", "rate per year, a fraction (0.065)"],
-    ["years", "term in years"], ["payments_per_year", "payments per year (default 12)"]],
-  depreciation: [["basis", "amount written off"],
-    ["years", "years, from year 1 (27.5: half a year at the end)"]],
-};
-
-// The forms a series takes on the form; anything else is edited as JSON.
+// The forms a series takes on the form, each a way of writing its rule;
+// anything else is edited as JSON.
 const SERIES_FORMS = [
   ["value", "the same every year"], ["growth", "a start, growing"],
-  ["step", "a start, changing by a step"], ["table", "30 years, one by one"],
+  ["step", "a start, changing by a step"], ["table", "year by year"],
   ["loan", "from the loan"], ["depreciation", "from the depreciation"], ["json", "as JSON"],
 ];
-const YEARS = 30;
 
-const state = {fields: [], scenario: {}, file: "scenario.json", controls: new Map()};
+// The server's model (GET /api/model): fields, measures, the blocks'
+// members, the rules' keys and references, and the year count.
+const state = {model: null, fields: [], scenario: {}, file: "scenario.json",
+  controls: new Map()};
+
+const ruleKeyMeaning = (name) =>
+  state.model.rules.keys.find((k) => k.name === name)?.meaning ?? name;
 
 const $ = (id) => document.getElementById(id);
 
@@ -163,7 +159,7 @@ function scalarControl(field, box, describedBy) {
   if (field.kind === "measure") {
     const select = element("select", {id, "aria-describedby": describedBy},
       element("option", {value: "", text: "(none)"}),
-      ...MEASURES.map((m) => element("option", {value: m, text: m})));
+      ...state.model.measures.map((m) => element("option", {value: m.name, text: m.name})));
     select.value = showText(state.scenario[field.name]);
     select.addEventListener("change", () => setValue(field.name, select.value || undefined));
     box.append(select);
@@ -192,7 +188,7 @@ function blockControl(field, box, describedBy) {
     const block = state.scenario[field.name];
     members.hidden = !block;
     if (!block) return;
-    for (const [key, meaning] of BLOCKS[field.name] || []) {
+    for (const {name: key, meaning} of state.model.blocks[field.name] || []) {
       const id = `field-${field.name}-${key}`;
       members.append(element("label", {for: id, text: `${humanName(key)}`}),
         textInput(id, block[key], undefined, (t) => {
@@ -245,16 +241,15 @@ function seriesControl(field, box, describedBy) {
     const form = choose.value;
     const series = state.scenario[name];
     if (form === "value" || form === "growth" || form === "step") {
-      if (form === "value") number("value", "Every year");
-      else number("start", "Year 1");
-      if (form === "growth") number("growth", "Growth a year (0.03)");
-      if (form === "step") number("step", "Step a year");
-      number("years", "For years (empty: all 30)", {inputmode: "numeric"});
-      number("then", "Then (after those years)");
+      const labelled = (key, attrs) => number(key, humanName(ruleKeyMeaning(key)), attrs);
+      labelled(form === "value" ? "value" : "start");
+      if (form !== "value") labelled(form);
+      labelled("years", {inputmode: "numeric"});
+      labelled("then");
     } else if (form === "table") {
       const table = element("div", {class: "year-table", role: "group",
         "aria-label": `${humanName(name)}, year by year`});
-      for (let y = 0; y < YEARS; y++) {
+      for (let y = 0; y < state.model.year_count; y++) {
         const id = `field-${name}-year-${y + 1}`;
         table.append(element("label", {for: id, text: `${y + 1}`}),
           textInput(id, series[y], undefined, (t) => { series[y] = valueOf(t) ?? 0; },
@@ -262,8 +257,7 @@ function seriesControl(field, box, describedBy) {
       }
       parts.append(table);
     } else if (form === "loan" || form === "depreciation") {
-      const members = form === "loan" ? ["payment", "interest", "principal", "balance"]
-        : ["amount", "total"];
+      const members = state.model.rules.references[form];
       const id = `field-${name}-${form}`;
       const select = element("select", {id},
         ...members.map((m) => element("option", {value: m, text: m})));
@@ -281,8 +275,8 @@ function seriesControl(field, box, describedBy) {
           setValue(name, area.value);  // the server's message will say what is wrong
         }
       });
-      parts.append(element("label", {for: id, text: "Series as JSON (a rule, a sum, 30 numbers)"}),
-        area);
+      const text = `Series as JSON (a rule, a sum, ${state.model.year_count} numbers)`;
+      parts.append(element("label", {for: id, text}), area);
     }
   };
   // Changing the form keeps what carries over: the first year as the start.
@@ -293,7 +287,9 @@ function seriesControl(field, box, describedBy) {
     const next = {
       value: {value: start}, growth: {start, growth: 0}, step: {start, step: 0},
       table: Array.isArray(old) ? old : expandRule(old, start),
-      loan: {loan: "payment"}, depreciation: {depreciation: "amount"}, json: old ?? {value: 0},
+      loan: {loan: state.model.rules.references.loan[0]},
+      depreciation: {depreciation: state.model.rules.references.depreciation[0]},
+      json: old ?? {value: 0},
     }[choose.value];
     setValue(name, next);
     draw();
@@ -307,7 +303,7 @@ function seriesControl(field, box, describedBy) {
 function expandRule(rule, start) {
   const out = [];
   let v = rule && typeof rule === "object" && "start" in rule ? rule.start : start;
-  for (let y = 0; y < YEARS; y++) {
+  for (let y = 0; y < state.model.year_count; y++) {
     if (rule && "years" in rule && y >= rule.years) out.push(rule.then ?? 0);
     else if (rule && "value" in rule) out.push(rule.value);
     else out.push(v);
@@ -415,7 +411,7 @@ function formatValue(value, isRate) {
 }
 
 function isRateMeasure(name) {
-  return name.startsWith("irr");
+  return Boolean(state.model.measures.find((m) => m.name === name)?.is_rate);
 }
 
 function cell(tag, value, isRate, attributes = {}) {
@@ -540,7 +536,6 @@ async function run(event) {
 }
 
 async function start() {
-  for (const m of MEASURES) $("run-measure").append(element("option", {value: m, text: m}));
   $("scenario-form").addEventListener("submit", run);
   $("load-example").addEventListener("click", loadExample);
   $("open-file").addEventListener("change", (e) => {
@@ -548,9 +543,13 @@ async function start() {
     e.target.value = "";
   });
   $("save-file").addEventListener("click", saveFile);
-  const [fields, examples] = await Promise.all([api("GET", "/api/fields"),
+  const [model, examples] = await Promise.all([api("GET", "/api/model"),
     api("GET", "/api/examples")]);
-  state.fields = fields.data;
+  state.model = model.data;
+  state.fields = model.data.fields;
+  for (const m of state.model.measures) {
+    $("run-measure").append(element("option", {value: m.name, text: m.name}));
+  }
   for (const e of examples.data) {
     $("example-choice").append(element("option", {value: e.name, text: e.title || e.name}));
   }

@@ -121,7 +121,8 @@ void draw_panel(svg_writer& svg, const std::vector<const scenario_run*>& runs, d
         const std::string label = run_label(run, with_measure);
         svg.polyline(points, curve_style(r, 2.0),
                      label + ": mean " + format_measure_value(run.summary.mean, *run.measure) +
-                         ", P50 " + format_measure_value(run.summary.percentiles[3], *run.measure));
+                         ", P50 " +
+                         format_measure_value(run.summary.percentile<50>(), *run.measure));
         const double key_y = plot_top + 8 + 18.0 * static_cast<double>(r);
         svg.line(plot_right + 16, key_y - 4, plot_right + 40, key_y - 4, curve_style(r, 3.0));
         svg.text(plot_right + 46, key_y, label, "font-size=\"12\"");

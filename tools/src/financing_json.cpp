@@ -1,7 +1,6 @@
 #include "financing_json.h"
 
 #include <cmath>
-#include <span>
 #include <string>
 
 #include "closest_name.h"
@@ -12,23 +11,26 @@ namespace {
 
 using nlohmann::json;
 
-// The block is an object of the known keys, each required one present.
-void check_block(const json& value, std::string_view path, std::span<const std::string_view> keys,
-                 std::size_t required, std::string_view example)
+// The block is an object of its members, each required one present.
+template <std::size_t n>
+void check_block(const json& value, std::string_view path,
+                 const std::array<block_member, n>& members, std::string_view example)
 {
     if (!value.is_object())
         throw content_error(std::string(path) + ": expected an object such as " +
                             std::string(example) + ", found " + describe_value(value));
+    std::array<std::string_view, n> names{};
+    for (std::size_t k = 0; k < n; ++k) names[k] = members[k].name;
     for (const auto& [key, ignored] : value.items()) {
         bool known = false;
-        for (const std::string_view k : keys) known = known || key == k;
+        for (const std::string_view k : names) known = known || key == k;
         if (!known)
             throw content_error(std::string(path) + ": unknown key '" + key + "'; did you mean '" +
-                                std::string(closest_name(key, keys)) + "'?");
+                                std::string(closest_name(key, names)) + "'?");
     }
-    for (std::size_t k = 0; k < required; ++k)
-        if (!value.contains(keys[k]))
-            throw content_error(std::string(path) + ": missing \"" + std::string(keys[k]) +
+    for (const block_member& m : members)
+        if (m.required && !value.contains(m.name))
+            throw content_error(std::string(path) + ": missing \"" + std::string(m.name) +
                                 "\", e.g. " + std::string(example));
 }
 
@@ -43,8 +45,7 @@ constexpr double longest_term = 1000.0;
 
 loan_terms loan_value(const json& value, std::string_view path)
 {
-    static constexpr std::string_view keys[] = {"amount", "rate", "years", "payments_per_year"};
-    check_block(value, path, keys, 3, loan_example);
+    check_block(value, path, loan_members, loan_example);
     const std::string at = std::string(path) + ".";
     loan_terms loan;
     loan.amount = number_value(value["amount"], at + "amount");
@@ -69,8 +70,7 @@ loan_terms loan_value(const json& value, std::string_view path)
 
 depreciation_terms depreciation_value(const json& value, std::string_view path)
 {
-    static constexpr std::string_view keys[] = {"basis", "years"};
-    check_block(value, path, keys, 2, depreciation_example);
+    check_block(value, path, depreciation_members, depreciation_example);
     const std::string at = std::string(path) + ".";
     depreciation_terms d;
     d.basis = number_value(value["basis"], at + "basis");

@@ -12,9 +12,12 @@
 
 namespace propsim_tools {
 
-// A fault in the content of a file: the message names the field.
+// A fault in the content of a file: the message names the field, and the
+// field and year are kept as data too, as the reader learns them.
 struct content_error : std::runtime_error {
     using std::runtime_error::runtime_error;
+    std::string field;  // the scenario's field at fault; empty until known
+    int year = 0;       // from 1, when one year's value is at fault; else 0
 };
 
 // "a string (\"abc\")", "an object", "null", ...: what a value is, for messages.

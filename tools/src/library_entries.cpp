@@ -134,9 +134,8 @@ int propsim_tools_proforma(const char* text, size_t length, const char* source, 
         const auto scenario = read_scenario(text, length, source, out);
         const measure_info* m = scenario ? chosen_measure(*scenario, measure, out) : nullptr;
         if (m == nullptr) return PROPSIM_TOOLS_BAD_INPUT;
-        out = propsim_tools::pro_forma_document(
-                  propsim_tools::make_pro_forma(*scenario, *m, scenario->holding_years))
-                  .dump();
+        out =
+            propsim_tools::pro_forma_document(propsim_tools::make_pro_forma(*scenario, *m)).dump();
         return PROPSIM_TOOLS_OK;
     });
 }
@@ -153,7 +152,7 @@ int propsim_tools_sensitivity(const char* text, size_t length, const char* sourc
             return PROPSIM_TOOLS_BAD_INPUT;
         }
         const auto result = propsim_tools::run_sensitivity(
-            *scenario, *m, scenario->holding_years, seed, change,
+            *scenario, *m, seed, change,
             threads > 0 ? threads : propsim_tools::default_thread_count());
         out = propsim_tools::sensitivity_document(result).dump();
         return PROPSIM_TOOLS_OK;

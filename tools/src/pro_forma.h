@@ -26,11 +26,9 @@ struct pro_forma {
 };
 
 // Projects the scenario through the library and values its holding period
-// by the simulation's own valuation (a run without shocks, whose every trial
-// values exactly this projection). Throws std::runtime_error if the library
-// refuses it.
-pro_forma make_pro_forma(const scenario_input& scenario, const measure_info& measure,
-                         int holding_years);
+// (the scenario's holding_years) by the simulation's own valuation (a run without shocks, whose
+// every trial values exactly this projection). Throws std::runtime_error if the library refuses it.
+pro_forma make_pro_forma(const scenario_input& scenario, const measure_info& measure);
 
 // {"initial_investment": ..., "years": [{"year": 1, "effective_income": ...,
 // ..., "selling_cost": ...}, ... 30], "holding_years": ..., "measure": ...,

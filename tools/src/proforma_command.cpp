@@ -21,8 +21,7 @@ int proforma_command(const proforma_options& options, std::ostream& out, std::os
     const scenario_input& scenario = *loaded;
     try {
         const pro_forma p =
-            make_pro_forma(scenario, *find_measure(scenario.measure.value_or(default_measure)),
-                           scenario.holding_years);
+            make_pro_forma(scenario, *find_measure(scenario.measure.value_or(default_measure)));
         const std::vector<std::string> contents{
             options.json_path.empty() ? "" : document_text(pro_forma_document(p)),
             options.csv_path.empty() ? "" : pro_forma_csv(p)};

@@ -17,7 +17,7 @@ run_summary summarise_run(const simulation_outputs& outputs, const measure_info&
     s.threshold = poor_outcome_threshold(measure, discount_rate);
     s.mean = result_value(outputs.mean_result);
     for (std::size_t i = 0; i < summary_percentiles.size(); ++i)
-        s.percentiles[i] = result_value(outputs.percentiles[summary_percentiles[i] - 1]);
+        s.percentiles[i] = result_value(outputs.percentile(summary_percentiles[i]));
 
     int below = 0;
     double sum = 0.0;

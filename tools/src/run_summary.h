@@ -6,11 +6,9 @@
 
 #include "measures.h"
 #include "simulation_run.h"
+#include "summary_percentiles.h"
 
 namespace propsim_tools {
-
-// The percentiles shown in summaries, as p of P(p).
-inline constexpr std::array<int, 7> summary_percentiles{5, 10, 25, 50, 75, 90, 95};
 
 struct run_summary {
     std::optional<double> mean;            // none when no trial had a result
@@ -22,6 +20,13 @@ struct run_summary {
     std::optional<double> share_below;  // of the trials with a result; none without any
     int trials_with_result;
     int trials_without_result;
+
+    // P(p) by name: percentile<50>() is the median.
+    template <int p>
+    const std::optional<double>& percentile() const
+    {
+        return percentiles[summary_index(p)];
+    }
 };
 
 // A percentile as shown: none for a trial without a result.

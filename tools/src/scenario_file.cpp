@@ -29,7 +29,11 @@ scenario_error positioned_error(std::string message, std::string_view text, std:
     const auto line = 1 + std::count(before.begin(), before.end(), '\n');
     const std::size_t line_start =
         before.rfind('\n') == std::string_view::npos ? 0 : before.rfind('\n') + 1;
-    return {std::move(message), static_cast<int>(line), static_cast<int>(index - line_start + 1)};
+    return {std::move(message),
+            static_cast<int>(line),
+            static_cast<int>(index - line_start + 1),
+            {},
+            0};
 }
 
 // nlohmann's message without its own prefix and position, which is counted
@@ -60,6 +64,7 @@ std::string library_message_reason(const json::exception& e)
 
 struct duplicate_field {
     std::string name;
+    std::string field;  // the scenario's field it is in, or itself at the top
 };
 
 // Parses JSON, refusing an object that names a key twice (the JSON library
@@ -67,12 +72,16 @@ struct duplicate_field {
 json parse_json(std::string_view text)
 {
     std::vector<std::set<std::string>> open_objects;
+    std::string top_key;
     const auto refuse_duplicates = [&](int, json::parse_event_t event, json& parsed) {
         if (event == json::parse_event_t::object_start) open_objects.emplace_back();
         else if (event == json::parse_event_t::object_end) open_objects.pop_back();
-        else if (event == json::parse_event_t::key && !open_objects.empty() &&
-                 !open_objects.back().insert(parsed.get<std::string>()).second)
-            throw duplicate_field{parsed.get<std::string>()};
+        else if (event == json::parse_event_t::key && !open_objects.empty()) {
+            const std::string key = parsed.get<std::string>();
+            if (!open_objects.back().insert(key).second)
+                throw duplicate_field{key, open_objects.size() == 1 ? key : top_key};
+            if (open_objects.size() == 1) top_key = key;
+        }
         return true;
     };
     return json::parse(text.begin(), text.end(), refuse_duplicates, true, true);
@@ -91,19 +100,25 @@ void check_field_names(const json& document)
     for (const auto& [key, ignored] : document.items())
         if (find_scenario_field(key) == nullptr) {
             const auto near = close_name(key, names);
-            throw content_error("unknown field '" + key + "'" +
-                                (near ? "; did you mean '" + std::string(*near) + "'?"
-                                      : " (propsim fields lists the fields)"));
+            content_error e("unknown field '" + key + "'" +
+                            (near ? "; did you mean '" + std::string(*near) + "'?"
+                                  : " (propsim fields lists the fields)"));
+            e.field = key;
+            throw e;
         }
-    std::string missing;
+    std::vector<std::string_view> missing;
     for (const scenario_field& f : scenario_fields())
         if (f.required && !document.contains(f.name) &&
             !(!f.unless_block.empty() && document.contains(f.unless_block)))
-            missing += (missing.empty() ? "" : ", ") + std::string(f.name);
-    if (!missing.empty())
-        throw content_error(
-            (missing.find(',') == std::string::npos ? "missing field: " : "missing fields: ") +
-            missing);
+            missing.push_back(f.name);
+    if (!missing.empty()) {
+        std::string message = missing.size() == 1 ? "missing field: " : "missing fields: ";
+        for (std::size_t i = 0; i < missing.size(); ++i)
+            message += (i == 0 ? "" : ", ") + std::string(missing[i]);
+        content_error e(message);
+        e.field = missing.front();
+        throw e;
+    }
 }
 
 int measure_value(const json& value)
@@ -124,8 +139,8 @@ int measure_value(const json& value)
                         measure_number_range() + ", found " + describe_value(value));
 }
 
-void read_field(scenario_input& out, const scenario_field& field, const json& value,
-                const series_sources& sources)
+void read_field_value(scenario_input& out, const scenario_field& field, const json& value,
+                      const series_sources& sources)
 {
     const std::string_view path = field.name;
     std::visit(
@@ -147,6 +162,18 @@ void read_field(scenario_input& out, const scenario_field& field, const json& va
         field.member);
 }
 
+// The field's value read into `out`; a fault in it is the field's.
+void read_field(scenario_input& out, const scenario_field& field, const json& value,
+                const series_sources& sources)
+{
+    try {
+        read_field_value(out, field, value, sources);
+    } catch (content_error& e) {
+        if (e.field.empty()) e.field = field.name;
+        throw;
+    }
+}
+
 // The loan's amount is the loan_amount of the scenario: given both ways, they
 // must agree.
 void take_loan_amount(scenario_input& out, const json& document)
@@ -156,11 +183,14 @@ void take_loan_amount(scenario_input& out, const json& document)
         out.loan_amount = out.loan->amount;
         return;
     }
-    if (out.loan_amount != out.loan->amount)
-        throw content_error("loan_amount: " + exact_number(out.loan_amount) +
-                            " differs from the loan's amount (loan.amount) " +
-                            exact_number(out.loan->amount) +
-                            "; leave loan_amount out, and it follows from the loan");
+    if (out.loan_amount != out.loan->amount) {
+        content_error e("loan_amount: " + exact_number(out.loan_amount) +
+                        " differs from the loan's amount (loan.amount) " +
+                        exact_number(out.loan->amount) +
+                        "; leave loan_amount out, and it follows from the loan");
+        e.field = "loan_amount";
+        throw e;
+    }
 }
 
 }  // namespace
@@ -173,8 +203,12 @@ scenario_parse_result parse_scenario(std::string_view text, json* document_out)
     try {
         json document = parse_json(text);
         if (!document.is_object())
-            return scenario_error{"a scenario is a JSON object of named fields, found " +
-                                  describe_value(document)};
+            return scenario_error{
+                "a scenario is a JSON object of named fields, found " + describe_value(document),
+                0,
+                0,
+                {},
+                0};
         check_field_names(document);
         scenario_input out;
         // The blocks first: the series may refer to them.
@@ -196,11 +230,11 @@ scenario_parse_result parse_scenario(std::string_view text, json* document_out)
     } catch (const json::parse_error& e) {
         return positioned_error(parse_error_reason(e), text, e.byte);
     } catch (const duplicate_field& d) {
-        return scenario_error{"field '" + d.name + "' is given twice"};
+        return scenario_error{"field '" + d.name + "' is given twice", 0, 0, d.field, 0};
     } catch (const content_error& e) {
-        return scenario_error{e.what()};
+        return scenario_error{e.what(), 0, 0, e.field, e.year};
     } catch (const json::exception& e) {
-        return scenario_error{library_message_reason(e)};
+        return scenario_error{library_message_reason(e), 0, 0, {}, 0};
     }
 }
 

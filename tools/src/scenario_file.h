@@ -50,8 +50,10 @@ struct scenario_input {
 // content names the field instead and has line 0.
 struct scenario_error {
     std::string message;
-    int line = 0;    // from 1
-    int column = 0;  // from 1, in bytes
+    int line = 0;       // from 1
+    int column = 0;     // from 1, in bytes
+    std::string field;  // the field at fault (the first, when several are missing); may be empty
+    int year = 0;       // from 1, when one year's value of a series is at fault; else 0
 };
 
 using scenario_parse_result = std::variant<scenario_input, scenario_error>;

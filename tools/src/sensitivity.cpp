@@ -58,7 +58,7 @@ outcome_figures figures_of(const simulation_outputs& outputs, const measure_info
                            double discount_rate)
 {
     const run_summary s = summarise_run(outputs, measure, discount_rate);
-    return {s.mean, s.percentiles.front(), s.percentiles.back(), s.share_below};
+    return {s.mean, s.percentile<5>(), s.percentile<95>(), s.share_below};
 }
 
 ordered_json figures_json(const outcome_figures& f)
@@ -106,14 +106,13 @@ std::optional<std::string> change_problem(double change)
 }
 
 sensitivity_result run_sensitivity(const scenario_input& scenario, const measure_info& measure,
-                                   int holding_years, std::uint32_t seed, double change,
-                                   unsigned threads)
+                                   std::uint32_t seed, double change, unsigned threads)
 {
     const std::vector<movable_input> movable = movable_inputs();
     // The base first, then each input low and high.
     std::vector<scenario_input> scenarios(1 + 2 * movable.size(), scenario);
     sensitivity_result result{&measure,
-                              holding_years,
+                              scenario.holding_years,
                               seed,
                               change,
                               poor_outcome_threshold(measure, scenario.discount_rate),
@@ -128,7 +127,7 @@ sensitivity_result run_sensitivity(const scenario_input& scenario, const measure
     }
     std::vector<simulation_request> requests;
     for (const scenario_input& s : scenarios)
-        requests.push_back({&s, measure.number, holding_years, seed, false});
+        requests.push_back({&s, measure.number, s.holding_years, seed, false});
     const std::vector<simulation_result> runs = run_in_parallel(requests, threads, nullptr);
 
     // Every share counts below the base scenario's threshold, even where the

@@ -47,11 +47,11 @@ std::optional<std::string> change_problem(double change);
 
 // Every number and every series of the scenario (the volatilities among the
 // numbers; whole numbers such as the switches and holding_years left as they
-// are) times 1 - change and 1 + change; all runs on `threads` threads.
+// are) times 1 - change and 1 + change, each sold in the scenario's
+// holding_years; all runs on `threads` threads.
 // Throws std::runtime_error if the library refuses a run.
 sensitivity_result run_sensitivity(const scenario_input& scenario, const measure_info& measure,
-                                   int holding_years, std::uint32_t seed, double change,
-                                   unsigned threads);
+                                   std::uint32_t seed, double change, unsigned threads);
 
 // {"base": {"mean", "P5", "P95", "share_below_threshold"}, "change": ...,
 //  "inputs": [{"field", "low_value", "high_value", "low": {...}, "high": {...}}, ...],

@@ -35,7 +35,7 @@ int sensitivity_command(const sensitivity_options& options, std::ostream& out, s
     try {
         const std::uint32_t seed = options.seed.value_or(propsim_clock_seed());
         const sensitivity_result r =
-            run_sensitivity(scenario, *measure, scenario.holding_years, seed, options.change,
+            run_sensitivity(scenario, *measure, seed, options.change,
                             options.threads > 0 ? options.threads : default_thread_count());
         const std::vector<std::string> contents{
             options.json_path.empty() ? "" : document_text(sensitivity_document(r)),

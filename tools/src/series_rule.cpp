@@ -8,9 +8,6 @@
 namespace propsim_tools {
 namespace {
 
-constexpr std::array<std::string_view, 6> rule_keys{"value", "start", "growth",
-                                                    "step",  "years", "then"};
-
 // A character array, not a std::string: nothing runs when a library holding
 // this code is loaded.
 constexpr char rule_example[] = R"({"start": 216000, "growth": 0.03})";
@@ -21,20 +18,27 @@ year_series listed_series(const nlohmann::json& list, std::string_view path)
         throw content_error(std::string(path) + ": expected " + std::to_string(PROPSIM_YEAR_COUNT) +
                             " numbers, one per year, found " + std::to_string(list.size()));
     year_series out{};
-    for (std::size_t i = 0; i < out.size(); ++i)
-        out[i] = number_value(list[i], std::string(path) + "[" + std::to_string(i) + "]");
+    for (std::size_t i = 0; i < out.size(); ++i) {
+        try {
+            out[i] = number_value(list[i], std::string(path) + "[" + std::to_string(i) + "]");
+        } catch (content_error& e) {
+            e.year = static_cast<int>(i) + 1;
+            throw;
+        }
+    }
     return out;
 }
 
 void check_rule_keys(const nlohmann::json& rule, std::string_view path)
 {
+    std::array<std::string_view, rule_keys.size()> names{};
+    for (std::size_t k = 0; k < names.size(); ++k) names[k] = rule_keys[k].name;
     for (const auto& [key, ignored] : rule.items()) {
         bool known = false;
-        for (const std::string_view k : rule_keys) known = known || key == k;
+        for (const std::string_view k : names) known = known || key == k;
         if (!known)
             throw content_error(std::string(path) + ": unknown rule key '" + key +
-                                "'; did you mean '" + std::string(closest_name(key, rule_keys)) +
-                                "'?");
+                                "'; did you mean '" + std::string(closest_name(key, names)) + "'?");
     }
     const bool has_value = rule.contains("value");
     const bool has_start = rule.contains("start");
@@ -79,25 +83,25 @@ year_series rule_series(const nlohmann::json& rule, std::string_view path)
     return out;
 }
 
-// The reference's part of a schedule: `parts` pairs each name with its series.
-template <std::size_t n>
-year_series referenced_series(
-    const nlohmann::json& part, std::string_view path, std::string_view block,
-    const std::array<std::pair<std::string_view, const year_series*>, n>& parts)
+// The reference's part of a block's schedule.
+template <class schedule, std::size_t n>
+year_series referenced_series(const nlohmann::json& part, std::string_view path,
+                              std::string_view block, const schedule& source,
+                              const std::array<schedule_part<schedule>, n>& parts)
 {
     std::array<std::string_view, n> names{};
     std::string listed;
     for (std::size_t k = 0; k < n; ++k) {
-        names[k] = parts[k].first;
+        names[k] = parts[k].name;
         listed += (k == 0       ? "\""
                    : k + 1 == n ? " or \""
                                 : ", \"") +
-                  std::string(parts[k].first) + "\"";
+                  std::string(parts[k].name) + "\"";
     }
     const std::string at = std::string(path) + "." + std::string(block);
     const std::string name = text_value(part, at);
-    for (const auto& [known, series] : parts)
-        if (name == known) return *series;
+    for (const schedule_part<schedule>& p : parts)
+        if (name == p.name) return source.*p.series;
     throw content_error(at + ": unknown part '" + name + "' of the " + std::string(block) +
                         "; known: " + listed + " (did you mean \"" +
                         std::string(closest_name(name, names)) + "\"?)");
@@ -109,12 +113,7 @@ year_series loan_series(const nlohmann::json& part, std::string_view path,
     if (sources.loan == nullptr)
         throw content_error(std::string(path) +
                             ": refers to the loan, but the file has no \"loan\" block");
-    const loan_schedule& l = *sources.loan;
-    return referenced_series<4>(part, path, "loan",
-                                {{{"payment", &l.payment},
-                                  {"interest", &l.interest},
-                                  {"principal", &l.principal},
-                                  {"balance", &l.balance}}});
+    return referenced_series(part, path, "loan", *sources.loan, loan_parts);
 }
 
 year_series depreciation_series(const nlohmann::json& part, std::string_view path,
@@ -124,9 +123,7 @@ year_series depreciation_series(const nlohmann::json& part, std::string_view pat
         throw content_error(
             std::string(path) +
             ": refers to the depreciation, but the file has no \"depreciation\" block");
-    const depreciation_schedule& d = *sources.depreciation;
-    return referenced_series<2>(part, path, "depreciation",
-                                {{{"amount", &d.amount}, {"total", &d.total}}});
+    return referenced_series(part, path, "depreciation", *sources.depreciation, depreciation_parts);
 }
 
 // Sums within sums, at most this deep: room for any file written by hand,

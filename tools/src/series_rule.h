@@ -25,6 +25,40 @@
 
 namespace propsim_tools {
 
+// A key of a rule, and what it gives.
+struct rule_key {
+    std::string_view name;
+    std::string_view meaning;
+};
+
+inline constexpr std::array<rule_key, 6> rule_keys{{
+    {"value", "the same every year"},
+    {"start", "year 1"},
+    {"growth", "growth a year, a fraction (0.03)"},
+    {"step", "step a year"},
+    {"years", "the last year of the rule (default 30)"},
+    {"then", "the value after those years (default 0)"},
+}};
+
+// A part of a block's schedule that a reference names.
+template <class schedule>
+struct schedule_part {
+    std::string_view name;
+    year_series schedule::*series;
+};
+
+inline constexpr std::array<schedule_part<loan_schedule>, 4> loan_parts{{
+    {"payment", &loan_schedule::payment},
+    {"interest", &loan_schedule::interest},
+    {"principal", &loan_schedule::principal},
+    {"balance", &loan_schedule::balance},
+}};
+
+inline constexpr std::array<schedule_part<depreciation_schedule>, 2> depreciation_parts{{
+    {"amount", &depreciation_schedule::amount},
+    {"total", &depreciation_schedule::total},
+}};
+
 // What references may name: the schedules of the file's blocks, where given.
 struct series_sources {
     const loan_schedule* loan = nullptr;

@@ -163,6 +163,8 @@ void add_routes(httplib::Server& server, simulation_gate& gate)
     });
     server.Get("/api/fields",
                [](const httplib::Request&, httplib::Response& res) { send(res, fields_reply()); });
+    server.Get("/api/model",
+               [](const httplib::Request&, httplib::Response& res) { send(res, model_reply()); });
     server.Post("/api/run", [&gate](const httplib::Request& req, httplib::Response& res,
                                     const httplib::ContentReader& reader) {
         if (const auto body = read_body(reader, res)) send(res, run_reply(*body, req.params, gate));

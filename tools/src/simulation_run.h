@@ -23,6 +23,9 @@ struct simulation_outputs {
     std::array<double, PROPSIM_PERCENTILE_COUNT> percentiles{};  // [k] is P(k+1)
     double mean_result = 0.0;
     int failure_flag = 0;
+
+    // P(p), for p from 1 to PROPSIM_PERCENTILE_COUNT.
+    double percentile(int p) const { return percentiles[static_cast<std::size_t>(p - 1)]; }
 };
 
 struct simulation_request {

@@ -140,9 +140,9 @@ std::string differences_to_first(std::span<const scenario_run> runs, unsigned th
             return {run.file,
                     std::string(m.name),
                     difference_cell(s.mean, f.mean, m),
-                    difference_cell(s.percentiles[0], f.percentiles[0], m),
-                    difference_cell(s.percentiles[3], f.percentiles[3], m),
-                    difference_cell(s.percentiles[6], f.percentiles[6], m)};
+                    difference_cell(s.percentile<5>(), f.percentile<5>(), m),
+                    difference_cell(s.percentile<50>(), f.percentile<50>(), m),
+                    difference_cell(s.percentile<95>(), f.percentile<95>(), m)};
         });
     if (rows.size() == 1) return "";
     return "\ndifference to " + runs.front().file + "\n" + render_table(rows, "  ", 2);
@@ -157,9 +157,9 @@ std::string overview(std::span<const scenario_run> runs, unsigned threads)
                      return {run.file,
                              std::string(run.measure->name),
                              format_measure_value(s.mean, *run.measure),
-                             format_measure_value(s.percentiles[0], *run.measure),
-                             format_measure_value(s.percentiles[3], *run.measure),
-                             format_measure_value(s.percentiles[6], *run.measure),
+                             format_measure_value(s.percentile<5>(), *run.measure),
+                             format_measure_value(s.percentile<50>(), *run.measure),
+                             format_measure_value(s.percentile<95>(), *run.measure),
                              below_cell(run),
                              format_amount(s.trials_without_result)};
                  });

@@ -135,9 +135,9 @@ std::vector<std::string> draw_markers(svg_writer& svg, const scenario_run& run, 
     const std::array<marker, 5> markers{{
         {rate ? labelled("discount rate", s.threshold) : "0", s.threshold, "#7f8c8d", "",
          threshold_name, false},
-        {labelled("P5", s.percentiles[0]), s.percentiles[0], "#c0392b", "6 4", "P5", true},
-        {labelled("P95", s.percentiles[6]), s.percentiles[6], "#c0392b", "6 4", "P95", true},
-        {labelled("P50", s.percentiles[3]), s.percentiles[3], "#1e8449", "2 3", "median (P50)",
+        {labelled("P5", s.percentile<5>()), s.percentile<5>(), "#c0392b", "6 4", "P5", true},
+        {labelled("P95", s.percentile<95>()), s.percentile<95>(), "#c0392b", "6 4", "P95", true},
+        {labelled("P50", s.percentile<50>()), s.percentile<50>(), "#1e8449", "2 3", "median (P50)",
          true},
         {labelled("mean", s.mean), s.mean, "#111111", "", "mean", true},
     }};

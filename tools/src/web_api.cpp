@@ -9,6 +9,7 @@
 #include "cdf_chart.h"
 #include "embedded_files.h"
 #include "expand_command.h"
+#include "financing_json.h"
 #include "json_report.h"
 #include "overloaded.h"
 #include "parallel_runs.h"
@@ -17,6 +18,7 @@
 #include "scenario_fields.h"
 #include "scenario_loading.h"
 #include "sensitivity.h"
+#include "series_rule.h"
 #include "svg_chart.h"
 #include "tornado_chart.h"
 
@@ -79,29 +81,15 @@ std::string file_parameter(std::string_view text)
     return std::string(text);
 }
 
-// The field a message of the reader is about: it starts with the field's
-// name ("holding_years: must be 1 to 30"), or names it ("missing field: x",
-// "unknown field 'x'").
-std::string field_of_message(std::string_view message)
-{
-    for (const std::string_view prefix : {"missing field: ", "unknown field '", "field '"}) {
-        if (message.substr(0, prefix.size()) != prefix) continue;
-        const std::string_view rest = message.substr(prefix.size());
-        return std::string(rest.substr(0, rest.find_first_of("',;")));
-    }
-    const std::string_view head = message.substr(0, message.find_first_of(":.[ "));
-    return find_scenario_field(head) != nullptr ? std::string(head) : std::string();
-}
-
 api_reply scenario_error_reply(const std::string& file, const scenario_error& e)
 {
     ordered_json body{{"error", scenario_error_text(file, e)}};
     if (e.line > 0) {
         body["line"] = e.line;
         body["column"] = e.column;
-    } else if (const std::string field = field_of_message(e.message); !field.empty()) {
-        body["field"] = field;
     }
+    if (!e.field.empty()) body["field"] = e.field;
+    if (e.year > 0) body["year"] = e.year;
     return {400, body.dump()};
 }
 
@@ -217,8 +205,8 @@ api_reply proforma_reply(std::string_view body, const query_parameters& query,
         const scenario_input scenario = scenario_of(body, file);
         const auto pass = gate.enter(1);
         if (!pass) refuse(503, busy_message);
-        const pro_forma p = make_pro_forma(scenario, *chosen_measures("", scenario.measure).front(),
-                                           scenario.holding_years);
+        const pro_forma p =
+            make_pro_forma(scenario, *chosen_measures("", scenario.measure).front());
         return {200, pro_forma_document(p).dump(2) + "\n"};
     } catch (const refused& r) {
         return r.reply;
@@ -242,7 +230,7 @@ api_reply sensitivity_reply(std::string_view body, const query_parameters& query
         const auto pass = gate.enter(gate.slot_count());
         if (!pass) refuse(503, busy_message);
         const sensitivity_result r =
-            run_sensitivity(scenario, measure, scenario.holding_years, seed, change, pass->slots());
+            run_sensitivity(scenario, measure, seed, change, pass->slots());
         ordered_json document = sensitivity_document(r);
         document["charts"] = {{"tornado", tornado_svg(r, scenario)}};
         return {200, document.dump()};
@@ -275,7 +263,9 @@ api_reply example_reply(std::string_view name)
     return {200, example_json(*f).dump(2)};
 }
 
-api_reply fields_reply()
+namespace {
+
+ordered_json fields_document()
 {
     ordered_json list = ordered_json::array();
     for (const scenario_field& f : scenario_fields())
@@ -288,7 +278,54 @@ api_reply fields_reply()
               f.input == nullptr ? "" : propsim_tables::volatility_name(f.input->shocked_by)},
              {"required", f.required},
              {"kind_text", field_kind_text(f)}});
-    return {200, list.dump()};
+    return list;
+}
+
+template <std::size_t n>
+ordered_json members_document(const std::array<block_member, n>& members)
+{
+    ordered_json list = ordered_json::array();
+    for (const block_member& m : members)
+        list.push_back({{"name", m.name}, {"meaning", m.meaning}, {"required", m.required}});
+    return list;
+}
+
+template <class schedule, std::size_t n>
+ordered_json part_names(const std::array<schedule_part<schedule>, n>& parts)
+{
+    ordered_json list = ordered_json::array();
+    for (const schedule_part<schedule>& p : parts) list.push_back(p.name);
+    return list;
+}
+
+}  // namespace
+
+api_reply fields_reply() { return {200, fields_document().dump()}; }
+
+api_reply model_reply()
+{
+    ordered_json measures = ordered_json::array();
+    for (const measure_info& m : propsim_tables::measures)
+        measures.push_back({{"number", m.number},
+                            {"name", m.name},
+                            {"title", m.title},
+                            {"is_rate", m.is_rate()},
+                            {"after_tax", m.after_tax()},
+                            {"solves_rate", m.solves_rate()}});
+    ordered_json keys = ordered_json::array();
+    for (const rule_key& k : rule_keys) keys.push_back({{"name", k.name}, {"meaning", k.meaning}});
+    const ordered_json model{
+        {"year_count", PROPSIM_YEAR_COUNT},
+        {"measures", std::move(measures)},
+        {"fields", fields_document()},
+        {"blocks",
+         {{"loan", members_document(loan_members)},
+          {"depreciation", members_document(depreciation_members)}}},
+        {"rules",
+         {{"keys", std::move(keys)},
+          {"references",
+           {{"loan", part_names(loan_parts)}, {"depreciation", part_names(depreciation_parts)}}}}}};
+    return {200, model.dump()};
 }
 
 }  // namespace propsim_tools

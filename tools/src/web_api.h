@@ -54,4 +54,12 @@ api_reply example_reply(std::string_view name);
 // library's parameters.
 api_reply fields_reply();
 
+// GET /api/model: what the page builds its form and figures from, from the
+// programs' own tables: {"year_count", "measures": [{"number", "name",
+// "title", "is_rate", "after_tax", "solves_rate"}, …], "fields" (as
+// /api/fields), "blocks": {"loan": [{"name", "meaning", "required"}, …],
+// "depreciation": […]}, "rules": {"keys": [{"name", "meaning"}, …],
+// "references": {"loan": [part, …], "depreciation": […]}}}.
+api_reply model_reply();
+
 }  // namespace propsim_tools

@@ -35,8 +35,9 @@ zip_statistics look_up_zip(const zip_code& code)
 {
     std::array<double, zip_output_names.size()> v{};
     double reserved = 0.0;
-    census_lookup(code.number, &v[0], &v[1], &v[2], &v[3], &v[4], &v[5], &v[6], &v[7], &v[8], &v[9],
-                  &v[10], &v[11], &v[12], &reserved);
+#define PROPSIM_TOOLS_ZIP_OUTPUT_(number, ...) &v[number - 1],
+    census_lookup(code.number, ZIPSTATS_STATISTICS(PROPSIM_TOOLS_ZIP_OUTPUT_) & reserved);
+#undef PROPSIM_TOOLS_ZIP_OUTPUT_
     zip_statistics out{code, {}};
     for (std::size_t i = 0; i < v.size(); ++i)
         if (v[i] != ZIPSTATS_NOT_AVAILABLE) out.values[i] = v[i];

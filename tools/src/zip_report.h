@@ -9,11 +9,13 @@
 #include <string_view>
 #include <variant>
 
+#include "zipstats.h"
+
 namespace propsim_tools {
 
-inline constexpr std::array<std::string_view, 13> zip_output_names{
-    "amount_1", "share_2", "amount_3", "share_4",  "share_5",  "share_6", "share_7",
-    "amount_8", "share_9", "share_10", "share_11", "ratio_12", "ratio_13"};
+#define PROPSIM_TOOLS_ZIP_NAME_(number, name, ...) std::string_view{#name},
+inline constexpr std::array zip_output_names{ZIPSTATS_STATISTICS(PROPSIM_TOOLS_ZIP_NAME_)};
+#undef PROPSIM_TOOLS_ZIP_NAME_
 
 struct zip_code {
     int number;        // as census_lookup takes it: 601

@@ -23,7 +23,8 @@ scenario_input eight_units()
 TEST(ProForma, DocumentHoldsEverySeriesOfEveryYearInTheRecordsOrder)
 {
     const scenario_input s = eight_units();
-    const pro_forma p = make_pro_forma(s, *find_measure(PROPSIM_IRR_AFTER_TAX), 10);
+    ASSERT_EQ(s.holding_years, 10);
+    const pro_forma p = make_pro_forma(s, *find_measure(PROPSIM_IRR_AFTER_TAX));
     const nlohmann::ordered_json doc = pro_forma_document(p);
     EXPECT_EQ(doc.begin().key(), "initial_investment");
     EXPECT_EQ(doc["initial_investment"], 25000 + 1200000 + 13500 + 24000 - 900000);
@@ -52,10 +53,11 @@ TEST(ProForma, DocumentHoldsEverySeriesOfEveryYearInTheRecordsOrder)
 TEST(ProForma, MeasuresAreTheSimulationsWithoutShocks)
 {
     scenario_input s = eight_units();
+    s.holding_years = 7;
     for (const int number :
          {PROPSIM_IRR_AFTER_TAX, PROPSIM_NPV_BEFORE_TAX, PROPSIM_NET_AFTER_TAX}) {
         const measure_info& m = *find_measure(number);
-        const pro_forma p = make_pro_forma(s, m, 7);
+        const pro_forma p = make_pro_forma(s, m);
         scenario_input still = s;
         still.price_volatility = still.value_volatility = still.income_volatility =
             still.loss_volatility = 0.0;
@@ -72,8 +74,9 @@ TEST(ProForma, MeasuresAreTheSimulationsWithoutShocks)
 
 TEST(ProForma, TextShowsTheHoldingPeriodAndCsvEveryYear)
 {
-    const scenario_input s = eight_units();
-    const pro_forma p = make_pro_forma(s, *find_measure(PROPSIM_IRR_AFTER_TAX), 3);
+    scenario_input s = eight_units();
+    s.holding_years = 3;
+    const pro_forma p = make_pro_forma(s, *find_measure(PROPSIM_IRR_AFTER_TAX));
     const std::string text = pro_forma_text(p, s);
     EXPECT_NE(text.find("3 sale"), std::string::npos) << text;
     const std::string heading = text.substr(text.find("  year"));

@@ -153,6 +153,8 @@ struct bad_case {
     const char* title;
     std::function<void(json&)> change;
     const char* message;  // the whole message, or its start
+    const char* field;    // the field the error names as data
+    int year = 0;         // the year it names, from 1; 0 for none
 };
 
 class BadScenario : public testing::TestWithParam<bad_case> {};
@@ -165,6 +167,8 @@ TEST_P(BadScenario, IsRefusedWithAMessageNamingTheField)
     EXPECT_EQ(e.message.substr(0, std::string(GetParam().message).size()), GetParam().message)
         << e.message;
     EXPECT_EQ(e.line, 0);
+    EXPECT_EQ(e.field, GetParam().field);
+    EXPECT_EQ(e.year, GetParam().year);
 }
 
 const json short_series = json::array({1, 2, 3});
@@ -173,80 +177,84 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, BadScenario,
     testing::Values(
         bad_case{"unknown_field", [](json& d) { d["gros_income"] = 1; },
-                 "unknown field 'gros_income'; did you mean 'gross_income'?"},
+                 "unknown field 'gros_income'; did you mean 'gross_income'?", "gros_income"},
         bad_case{"unknown_field_far_off", [](json& d) { d["holding_period"] = 1; },
-                 "unknown field 'holding_period'; did you mean 'holding_years'?"},
+                 "unknown field 'holding_period'; did you mean 'holding_years'?", "holding_period"},
         bad_case{"missing_field", [](json& d) { d.erase("loan_amount"); },
-                 "missing field: loan_amount"},
+                 "missing field: loan_amount", "loan_amount"},
         bad_case{"missing_fields",
                  [](json& d) {
                      d.erase("loan_amount");
                      d.erase("gross_income");
                  },
-                 "missing fields: gross_income, loan_amount"},
+                 "missing fields: gross_income, loan_amount", "gross_income"},
         bad_case{"short_series", [](json& d) { d["market_value"] = short_series; },
-                 "market_value: expected 30 numbers, one per year, found 3"},
+                 "market_value: expected 30 numbers, one per year, found 3", "market_value"},
         bad_case{"text_in_series", [](json& d) { d["income_loss"][3] = "12,000"; },
-                 "income_loss[3]: expected a number, found a string (\"12,000\")"},
+                 "income_loss[3]: expected a number, found a string (\"12,000\")", "income_loss",
+                 4},
         bad_case{"text_for_number", [](json& d) { d["purchase_price"] = "1.2M"; },
-                 "purchase_price: expected a number, found a string (\"1.2M\")"},
+                 "purchase_price: expected a number, found a string (\"1.2M\")", "purchase_price"},
         bad_case{"null_for_number", [](json& d) { d["discount_rate"] = nullptr; },
-                 "discount_rate: expected a number, found null"},
+                 "discount_rate: expected a number, found null", "discount_rate"},
         bad_case{"number_for_series", [](json& d) { d["cash_expense"] = 5; },
-                 "cash_expense: expected 30 numbers or a rule such as"},
+                 "cash_expense: expected 30 numbers or a rule such as", "cash_expense"},
         bad_case{"holding_years_zero", [](json& d) { d["holding_years"] = 0; },
-                 "holding_years: must be 1 to 30, found 0"},
+                 "holding_years: must be 1 to 30, found 0", "holding_years"},
         bad_case{"holding_years_31", [](json& d) { d["holding_years"] = 31; },
-                 "holding_years: must be 1 to 30, found 31"},
+                 "holding_years: must be 1 to 30, found 31", "holding_years"},
         bad_case{"holding_years_fraction", [](json& d) { d["holding_years"] = 2.5; },
-                 "holding_years: expected a whole number, found 2.5"},
+                 "holding_years: expected a whole number, found 2.5", "holding_years"},
         bad_case{"draw_factor_fraction", [](json& d) { d["draw_for_capital"] = 0.5; },
-                 "draw_for_capital: expected a whole number"},
+                 "draw_for_capital: expected a whole number", "draw_for_capital"},
         bad_case{
             "unknown_measure_name", [](json& d) { d["measure"] = "irr"; },
             "measure: unknown measure 'irr'; known: npv_after_tax, npv_before_tax, irr_after_tax, "
-            "irr_before_tax, net_after_tax or 1 to 5 (did you mean"},
+            "irr_before_tax, net_after_tax or 1 to 5 (did you mean",
+            "measure"},
         bad_case{"measure_number_6", [](json& d) { d["measure"] = 6; },
-                 "measure: unknown measure '6'"},
+                 "measure: unknown measure '6'", "measure"},
         bad_case{"measure_boolean", [](json& d) { d["measure"] = true; },
                  "measure: expected a measure name such as \"irr_after_tax\" or a number 1 to 5, "
-                 "found true"},
-        bad_case{"name_not_text", [](json& d) { d["name"] = 5; }, "name: expected a string"},
+                 "found true",
+                 "measure"},
+        bad_case{"name_not_text", [](json& d) { d["name"] = 5; }, "name: expected a string",
+                 "name"},
         bad_case{"rule_key_typo",
                  [](json& d) {
                      d["gross_income"] = {{"valu", 1}};
                  },
-                 "gross_income: unknown rule key 'valu'; did you mean 'value'?"},
+                 "gross_income: unknown rule key 'valu'; did you mean 'value'?", "gross_income"},
         bad_case{"rule_start_alone",
                  [](json& d) {
                      d["gross_income"] = {{"start", 1}};
                  },
-                 "gross_income: \"start\" needs one of \"growth\" or \"step\""},
+                 "gross_income: \"start\" needs one of \"growth\" or \"step\"", "gross_income"},
         bad_case{"rule_value_and_start",
                  [](json& d) {
                      d["gross_income"] = {{"start", 1}, {"value", 1}};
                  },
-                 "gross_income: a rule has either \"value\" or \"start\""},
+                 "gross_income: a rule has either \"value\" or \"start\"", "gross_income"},
         bad_case{"rule_value_with_step",
                  [](json& d) {
                      d["gross_income"] = {{"value", 1}, {"step", 1}};
                  },
-                 "gross_income: \"growth\" and \"step\" go with \"start\""},
+                 "gross_income: \"growth\" and \"step\" go with \"start\"", "gross_income"},
         bad_case{"rule_then_without_years",
                  [](json& d) {
                      d["gross_income"] = {{"value", 1}, {"then", 0}};
                  },
-                 "gross_income: \"then\" needs \"years\""},
+                 "gross_income: \"then\" needs \"years\"", "gross_income"},
         bad_case{"rule_years_31",
                  [](json& d) {
                      d["gross_income"] = {{"value", 1}, {"years", 31}};
                  },
-                 "gross_income.years: must be 1 to 30, found 31"},
+                 "gross_income.years: must be 1 to 30, found 31", "gross_income"},
         bad_case{"rule_growth_text",
                  [](json& d) {
                      d["gross_income"] = {{"start", 1}, {"growth", "3%"}};
                  },
-                 "gross_income.growth: expected a number"}),
+                 "gross_income.growth: expected a number", "gross_income"}),
     [](const testing::TestParamInfo<bad_case>& info) { return std::string(info.param.title); });
 
 struct malformed_case {
@@ -273,6 +281,19 @@ TEST(ScenarioFile, MalformedJsonGivesLineAndColumn)
         EXPECT_EQ(e.column, c.column) << c.text;
         EXPECT_EQ(e.message.rfind(c.reason, 0), 0u) << e.message;
     }
+}
+
+// A key given twice is the fault of the field it is in, or of itself at the top.
+TEST(ScenarioFile, KeyGivenTwiceNamesItsField)
+{
+    std::string text = distinct_scenario().dump();
+    text.insert(1, R"("loan": {"amount": 1, "amount": 2}, "purchase_price": 1, )");
+    const scenario_error nested = parse_failure(text);
+    EXPECT_EQ(nested.message, "field 'amount' is given twice");
+    EXPECT_EQ(nested.field, "loan");
+
+    const scenario_error top = parse_failure(R"({"purchase_price": 1, "purchase_price": 2})");
+    EXPECT_EQ(top.field, "purchase_price");
 }
 
 TEST(ScenarioFile, OtherDocumentsAreRefusedWithoutThrowing)

@@ -31,7 +31,7 @@ double mean_of(const scenario_input& s, std::uint32_t seed)
 TEST(Sensitivity, EachRunIsTheScenarioWithThatInputMovedAndTheSameSeed)
 {
     const scenario_input s = eight_units();
-    const sensitivity_result r = run_sensitivity(s, irr(), 10, 77, 0.1, 4);
+    const sensitivity_result r = run_sensitivity(s, irr(), 77, 0.1, 4);
     EXPECT_EQ(*r.base.mean, mean_of(s, 77));  // what `propsim run --seed 77` gives
 
     const auto find = [&](std::string_view field) {
@@ -70,7 +70,7 @@ TEST(Sensitivity, EachRunIsTheScenarioWithThatInputMovedAndTheSameSeed)
 
 TEST(Sensitivity, NoChangeGivesNoSwing)
 {
-    const sensitivity_result r = run_sensitivity(eight_units(), irr(), 10, 5, 0.0, 3);
+    const sensitivity_result r = run_sensitivity(eight_units(), irr(), 5, 0.0, 3);
     for (const moved_input& i : r.inputs) {
         EXPECT_EQ(*i.swing(), 0.0) << i.field;
         EXPECT_EQ(i.low.p5, r.base.p5);
@@ -81,7 +81,7 @@ TEST(Sensitivity, NoChangeGivesNoSwing)
 
 TEST(Sensitivity, DocumentInTheOrderGiven)
 {
-    const sensitivity_result r = run_sensitivity(eight_units(), irr(), 10, 5, 0.2, 2);
+    const sensitivity_result r = run_sensitivity(eight_units(), irr(), 5, 0.2, 2);
     const nlohmann::ordered_json doc = sensitivity_document(r);
     std::vector<std::string> keys;
     for (const auto& [key, ignored] : doc.items()) keys.push_back(key);

@@ -172,6 +172,10 @@ class ApiTest(unittest.TestCase):
              {"field": "discount_rate"}, "x.json: missing field: discount_rate"),
             (office.replace('"purchase_price": 2400000', '"purchase_price": "2,400,000"'),
              {"field": "purchase_price"}, 'purchase_price: expected a number, found a string'),
+            (office.replace('"cash_expense": [249729, 253089, 256550,', '"cash_expense": [249729, 253089, "x",'),
+             {"field": "cash_expense", "year": 3}, 'cash_expense[2]: expected a number, found a string'),
+            (office.replace('"loan_amount": 1680000,', '"loan_amount": 1680000, "loan_amount": 1,'),
+             {"field": "loan_amount"}, "field 'loan_amount' is given twice"),
             ("[1, 2]", {}, "a scenario is a JSON object"),
         ]
         for body, where, message in cases:

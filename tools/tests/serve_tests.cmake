@@ -6,7 +6,7 @@ if(DEBIAN_PYTHON)
   set(_serve_env "PROPSIM_PROGRAM=$<TARGET_FILE:propsim_cli>"
                  "PROPSIM_EXAMPLES=${PROJECT_SOURCE_DIR}/examples"
                  "PROPSIM_SCREENSHOT=${CMAKE_CURRENT_BINARY_DIR}/page-screenshot.png")
-  foreach(_test IN ITEMS serve_api serve_page)
+  foreach(_test IN ITEMS serve_api serve_page documents)
     add_test(NAME tools_${_test} COMMAND ${DEBIAN_PYTHON} ${CMAKE_CURRENT_SOURCE_DIR}/${_test}_test.py)
     set_tests_properties(tools_${_test} PROPERTIES ENVIRONMENT "${_serve_env}" TIMEOUT 300
                          LABELS "tools;server")

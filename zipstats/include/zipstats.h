@@ -31,6 +31,40 @@ extern "C" {
 #define ZIPSTATS_AREA_COUNT 32038
 
 /*
+ * The thirteen statistics in output order, each X(number, name, kind, places,
+ * description):
+ *   number       the output's place among the thirteen, from 1
+ *   name         the parameter of census_lookup and the column of the table's CSV
+ *   kind         amount (a whole number), share (from 0 to 1) or ratio (signed)
+ *   places       the most decimal places a value of the table has
+ *   description  its unit and range in the shipped table (the library attaches
+ *                no meaning to the statistics)
+ * Every place that names the statistics (this header's entry, the lookup, the
+ * table's converter, the programs' reports, the Python package, the specimen
+ * table's generator) expands this list.
+ */
+#define ZIPSTATS_STATISTICS(X)                                                                     \
+    X(1, amount_1, amount, 0,                                                                      \
+      "whole number from 2500 to 200000, and the end values 2499 and 200001")                      \
+    X(2, share_2, share, 3, "share from 0 to 1")                                                   \
+    X(3, amount_3, amount, 0, "whole number from 100 to 2000, and the end values 99 and 2001")     \
+    X(4, share_4, share, 3, "share from 0 to 1; shares 4 to 7 add up to 1")                        \
+    X(5, share_5, share, 3, "share from 0 to 1; shares 4 to 7 add up to 1")                        \
+    X(6, share_6, share, 3, "share from 0 to 1; shares 4 to 7 add up to 1")                        \
+    X(7, share_7, share, 3, "share from 0 to 1; shares 4 to 7 add up to 1")                        \
+    X(8, amount_8, amount, 0,                                                                      \
+      "whole number, a multiple of 100 from 10000 to 996000, and the end values 9999 and 1000001") \
+    X(9, share_9, share, 3, "share from 0 to 1")                                                   \
+    X(10, share_10, share, 3, "share from 0 to 1")                                                 \
+    X(11, share_11, share, 3, "share from 0 to 1")                                                 \
+    X(12, ratio_12, ratio, 4, "signed ratio from -0.1591 to 0.301")                                \
+    X(13, ratio_13, ratio, 4, "signed ratio from -0.2676 to 0.3883")
+
+/* Statistics in a row: the rows of ZIPSTATS_STATISTICS (the library checks
+ * that the two agree when it is built). */
+#define ZIPSTATS_STATISTIC_COUNT 13
+
+/*
  * census_lookup: writes the thirteen statistics of the area `zip_code`.
  *
  * zip_code is a five-digit ZIP code written as an integer, without leading
@@ -66,22 +100,12 @@ extern "C" {
  *         outputs are the same as for a code that is not in the table.
  * note 5: the library attaches no meaning or unit to the statistics.
  */
-ZIPSTATS_API double census_lookup(
-    int zip_code,             /*  1 the ZIP code to look up */
-    double* amount_1,         /*  2 out: statistic 1, a whole number */
-    double* share_2,          /*  3 out: statistic 2, a share */
-    double* amount_3,         /*  4 out: statistic 3, a whole number */
-    double* share_4,          /*  5 out: statistic 4, a share */
-    double* share_5,          /*  6 out: statistic 5, a share */
-    double* share_6,          /*  7 out: statistic 6, a share */
-    double* share_7,          /*  8 out: statistic 7, a share */
-    double* amount_8,         /*  9 out: statistic 8, a whole number */
-    double* share_9,          /* 10 out: statistic 9, a share */
-    double* share_10,         /* 11 out: statistic 10, a share */
-    double* share_11,         /* 12 out: statistic 11, a share */
-    double* ratio_12,         /* 13 out: statistic 12, a signed ratio */
-    double* ratio_13,         /* 14 out: statistic 13, a signed ratio */
-    double* reserved_output); /* 15 out: always ZIPSTATS_NOT_AVAILABLE */
+#define ZIPSTATS_OUTPUT_PARAMETER_(number, name, ...) double *name,
+ZIPSTATS_API double census_lookup(int zip_code, /* the ZIP code to look up */
+                                  /* out: the statistics, in the order of ZIPSTATS_STATISTICS */
+                                  ZIPSTATS_STATISTICS(ZIPSTATS_OUTPUT_PARAMETER_)
+                                  /* out: always ZIPSTATS_NOT_AVAILABLE */
+                                  double* reserved_output);
 
 #ifdef __cplusplus
 }

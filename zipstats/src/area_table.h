@@ -11,7 +11,13 @@ namespace zipstats {
 
 inline constexpr double NOT_AVAILABLE = ZIPSTATS_NOT_AVAILABLE;
 inline constexpr int AREA_COUNT = ZIPSTATS_AREA_COUNT;
-inline constexpr int STATISTIC_COUNT = 13;
+inline constexpr int STATISTIC_COUNT = ZIPSTATS_STATISTIC_COUNT;
+
+#define ZIPSTATS_NAME_(number, name, ...) #name,
+inline constexpr const char* STATISTIC_NAMES[] = {ZIPSTATS_STATISTICS(ZIPSTATS_NAME_)};
+#undef ZIPSTATS_NAME_
+static_assert(sizeof STATISTIC_NAMES / sizeof STATISTIC_NAMES[0] == STATISTIC_COUNT,
+              "ZIPSTATS_STATISTIC_COUNT counts the rows of ZIPSTATS_STATISTICS");
 
 // Keys are five-digit codes, below CODE_LIMIT.
 inline constexpr int CODE_LIMIT = 100000;

@@ -5,10 +5,9 @@ namespace zipstats {
 namespace {
 
 // What a code that is not in the table gives.
-constexpr double ABSENT_ROW[STATISTIC_COUNT] = {
-    NOT_AVAILABLE, NOT_AVAILABLE, NOT_AVAILABLE, NOT_AVAILABLE, NOT_AVAILABLE,
-    NOT_AVAILABLE, NOT_AVAILABLE, NOT_AVAILABLE, NOT_AVAILABLE, NOT_AVAILABLE,
-    NOT_AVAILABLE, NOT_AVAILABLE, NOT_AVAILABLE};
+#define ZIPSTATS_ABSENT_(...) NOT_AVAILABLE,
+constexpr double ABSENT_ROW[STATISTIC_COUNT] = {ZIPSTATS_STATISTICS(ZIPSTATS_ABSENT_)};
+#undef ZIPSTATS_ABSENT_
 
 // The statistics of the row whose key equals zip_code: the index finds the
 // same row as a scan of the keys would. A code outside the index, negative or
@@ -23,20 +22,16 @@ const double* statistics_of(int zip_code)
 }  // namespace
 }  // namespace zipstats
 
-extern "C" ZIPSTATS_API double census_lookup(int zip_code, double* amount_1, double* share_2,
-                                             double* amount_3, double* share_4, double* share_5,
-                                             double* share_6, double* share_7, double* amount_8,
-                                             double* share_9, double* share_10, double* share_11,
-                                             double* ratio_12, double* ratio_13,
-                                             double* reserved_output)
+extern "C" ZIPSTATS_API double census_lookup(
+    int zip_code, ZIPSTATS_STATISTICS(ZIPSTATS_OUTPUT_PARAMETER_) double* reserved_output)
 {
     using namespace zipstats;
     // reserved_output first, then the outputs in order, each once and never
     // read: where the caller passes one location twice, the later store stays.
     *reserved_output = NOT_AVAILABLE;
-    double* const outputs[STATISTIC_COUNT] = {amount_1, share_2,  amount_3, share_4, share_5,
-                                              share_6,  share_7,  amount_8, share_9, share_10,
-                                              share_11, ratio_12, ratio_13};
+#define ZIPSTATS_OUTPUT_(number, name, ...) name,
+    double* const outputs[STATISTIC_COUNT] = {ZIPSTATS_STATISTICS(ZIPSTATS_OUTPUT_)};
+#undef ZIPSTATS_OUTPUT_
     const double* const statistics = statistics_of(zip_code);
     for (int s = 0; s < STATISTIC_COUNT; ++s) *outputs[s] = statistics[s];
     return 0.0;

@@ -17,9 +17,11 @@
 #include <variant>
 #include <vector>
 
+#include "zipstats.h"
+
 namespace zipstats_tools {
 
-inline constexpr int STATISTIC_COUNT = 13;
+inline constexpr int STATISTIC_COUNT = ZIPSTATS_STATISTIC_COUNT;
 inline constexpr int LOWEST_KEY = 1;
 inline constexpr int HIGHEST_KEY = 99999;
 // The library's index holds 16-bit row numbers, 65535 marking a code that is
@@ -31,24 +33,14 @@ struct table_column {
     int max_decimal_places;
 };
 
-// The key, then the statistics in output order: whole numbers for the
-// amounts, three places for the shares, four for the signed ratios.
-inline constexpr std::array<table_column, 1 + STATISTIC_COUNT> TABLE_COLUMNS = {{
-    {"zip_code", 0},
-    {"amount_1", 0},
-    {"share_2", 3},
-    {"amount_3", 0},
-    {"share_4", 3},
-    {"share_5", 3},
-    {"share_6", 3},
-    {"share_7", 3},
-    {"amount_8", 0},
-    {"share_9", 3},
-    {"share_10", 3},
-    {"share_11", 3},
-    {"ratio_12", 4},
-    {"ratio_13", 4},
-}};
+// The key, then the statistics in output order, each with the decimal
+// places of its kind: none for the amounts, three for the shares, four for
+// the signed ratios.
+#define ZIPSTATS_TABLE_COLUMN_(number, name, kind, places, description) table_column{#name, places},
+inline constexpr std::array TABLE_COLUMNS{table_column{"zip_code", 0},
+                                          ZIPSTATS_STATISTICS(ZIPSTATS_TABLE_COLUMN_)};
+#undef ZIPSTATS_TABLE_COLUMN_
+static_assert(TABLE_COLUMNS.size() == 1 + STATISTIC_COUNT);
 
 struct area_row {
     int zip_code;

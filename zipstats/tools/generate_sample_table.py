@@ -22,6 +22,7 @@ Standard library only.
 
 import math
 import os
+import re
 import sys
 
 SEED = 0x5EED_A7EA_2010
@@ -29,8 +30,16 @@ SEED = 0x5EED_A7EA_2010
 # Every value is held as an integer count of units of its column's last decimal
 # place (a share of 0.109 is 109, a ratio of -0.0146 is -146), so that counts,
 # sums and medians are exact.
-HEADER = ("zip_code,amount_1,share_2,amount_3,share_4,share_5,share_6,share_7,"
-          "amount_8,share_9,share_10,share_11,ratio_12,ratio_13")
+
+
+def statistic_names():
+    """The statistics' names in output order, from the list in zipstats.h."""
+    header = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "include", "zipstats.h")
+    with open(header, encoding="utf-8") as f:
+        return re.findall(r"^\s*X\(\d+, (\w+),", f.read(), re.M)
+
+
+HEADER = ",".join(["zip_code"] + statistic_names())
 
 AREA_COUNT = 32038
 KEYS_PER_RANGE = {(1, 999): 125, (1000, 9999): 2299, (10000, 99999): 29614}
