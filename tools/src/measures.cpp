@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "closest_name.h"
+#include "number_format.h"
 
 namespace propsim_tools {
 
@@ -58,6 +59,12 @@ std::vector<const measure_info*> chosen_measures(std::string_view option,
 double poor_outcome_threshold(const measure_info& measure, double discount_rate)
 {
     return measure.is_rate() ? discount_rate : 0.0;
+}
+
+std::string format_measure_value(std::optional<double> value, const measure_info& measure)
+{
+    if (!value) return "n/a";
+    return measure.is_rate() ? format_percent(*value) : format_amount(*value);
 }
 
 }  // namespace propsim_tools

@@ -43,4 +43,7 @@ std::vector<const measure_info*> chosen_measures(std::string_view option,
 // discount rate for an IRR, zero for an amount.
 double poor_outcome_threshold(const measure_info& measure, double discount_rate);
 
+// A measure's value: an amount, or a rate as a percentage; "n/a" for none.
+std::string format_measure_value(std::optional<double> value, const measure_info& measure);
+
 }  // namespace propsim_tools

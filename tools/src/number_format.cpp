@@ -41,12 +41,6 @@ std::string format_percent(double fraction, int decimals)
     return printf_format("%.*f", fraction * 100.0, decimals) + "%";
 }
 
-std::string format_measure_value(std::optional<double> value, const measure_info& measure)
-{
-    if (!value) return "n/a";
-    return measure.is_rate() ? format_percent(*value) : format_amount(*value);
-}
-
 std::string format_tick(double value, double spacing, double axis_magnitude, bool is_rate)
 {
     if (std::fabs(value) < spacing * 1e-9) return is_rate ? "0%" : "0";

@@ -2,10 +2,7 @@
 // shares as percentages, axis ticks in short form, and exact text for files.
 #pragma once
 
-#include <optional>
 #include <string>
-
-#include "measures.h"
 
 namespace propsim_tools {
 
@@ -14,9 +11,6 @@ std::string format_amount(double value);
 
 // 0.10523 → "10.52%" (`decimals` places of the percentage).
 std::string format_percent(double fraction, int decimals = 2);
-
-// A measure's value: an amount, or a rate as a percentage; "n/a" for none.
-std::string format_measure_value(std::optional<double> value, const measure_info& measure);
 
 // An axis tick, as short as the spacing of the ticks allows: "250k", "1.5M",
 // "12%". Amounts on one axis share a unit (k, M, G), chosen by the largest
