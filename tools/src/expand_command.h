@@ -8,9 +8,6 @@
 
 namespace propsim_tools {
 
-// The scenario as a scenario file, one field a line: scenario_json's document.
-std::string expanded_scenario_text(const scenario_input& scenario);
-
 // Writes the expanded scenario of `file` to `output` (standard output when
 // empty or "-"). Messages go to `err`; returns the exit status.
 int expand_command(const std::string& file, const std::string& output, std::ostream& out,

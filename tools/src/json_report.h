@@ -18,6 +18,9 @@ namespace propsim_tools {
 // writes.
 nlohmann::ordered_json scenario_json(const scenario_input& scenario);
 
+// The scenario as a scenario file, one field a line: scenario_json's document.
+std::string expanded_scenario_text(const scenario_input& scenario);
+
 // The figures of a summary, by the keys of a run in the report: mean,
 // standard_error, percentiles, threshold, share_below_threshold,
 // trials_with_result and trials_without_result.

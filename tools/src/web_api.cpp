@@ -8,7 +8,6 @@
 
 #include "cdf_chart.h"
 #include "embedded_files.h"
-#include "expand_command.h"
 #include "json_report.h"
 #include "overloaded.h"
 #include "parallel_runs.h"

@@ -7,7 +7,6 @@
 
 #include <nlohmann/json.hpp>
 
-#include "expand_command.h"
 #include "file_io.h"
 #include "financing.h"
 #include "json_report.h"
