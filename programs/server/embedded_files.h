@@ -12,7 +12,7 @@ struct embedded_file {
     std::string_view bytes;  // its content, byte for byte
 };
 
-// index.html, the style sheet and the script of the page (tools/page/).
+// index.html, the style sheet and the script of the page (page/).
 std::span<const embedded_file> page_files();
 
 // The example scenarios (examples/*.json), in the order of their names.

@@ -16,7 +16,7 @@ is checked again from it, independently of how the rows were drawn; a failed
 check stops the script before anything is written.
 
 Run by a developer, not by the build:
-    /usr/bin/python3 zipstats/tools/generate_sample_table.py [OUTPUT.csv]
+    /usr/bin/python3 zipstats/generators/generate_sample_table.py [OUTPUT.csv]
 Standard library only.
 """
 
