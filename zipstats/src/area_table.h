@@ -1,5 +1,5 @@
 // The area table: constant data, defined in the source that the build
-// generates from the table's CSV (tools/area_table_csv.h).
+// generates from the table's CSV (generators/area_table_csv.h).
 #ifndef ZIPSTATS_AREA_TABLE_H
 #define ZIPSTATS_AREA_TABLE_H
 

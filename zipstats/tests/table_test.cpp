@@ -286,7 +286,7 @@ TEST_F(ShippedTable, SharesFourToSevenAddUpToOne)
 // ---------------------------------------------------------------------------
 // One checksum over every row and value: any change to the shipped table
 // changes it. After a deliberate change (a new specimen from
-// tools/generate_sample_table.py), run this test and record the value it
+// generators/generate_sample_table.py), run this test and record the value it
 // prints in SHIPPED_TABLE_CHECKSUM.
 
 constexpr std::uint64_t SHIPPED_TABLE_CHECKSUM = 0xABD679EF4183EDF7;

@@ -1,0 +1,4 @@
+// A header of the upper layer, which may include the lower one's.
+#pragma once
+
+#include "reads_up.h"
