@@ -1,8 +1,6 @@
 #include "command_outputs.h"
 
-#include <filesystem>
 #include <ostream>
-#include <set>
 
 #include "exit_status.h"
 #include "file_io.h"
@@ -20,34 +18,12 @@ bool is_standard_output(const std::string& path)
 
 }  // namespace
 
-std::optional<std::string> output_request_problem(const std::vector<requested_output>& outputs)
+bool outputs_can_be_written(const std::vector<requested_output>& outputs,
+                            const std::vector<std::string>& inputs, std::ostream& err)
 {
-    std::set<std::filesystem::path> seen;
-    const requested_output* standard_output = nullptr;
-    for (const requested_output& o : outputs) {
-        if (o.path.empty()) continue;
-        auto resolved = resolve_output(o.path);
-        if (auto* problem = std::get_if<std::string>(&resolved)) return std::move(*problem);
-        const output_target& target = std::get<output_target>(resolved);
-        if (target.is_standard_output()) {
-            if (standard_output != nullptr)
-                return standard_output->option + " " + standard_output->path + " and " + o.option +
-                       " " + o.path + ": only one output can go to standard output";
-            standard_output = &o;
-            continue;
-        }
-        if (target.descriptor >= 0) continue;
-        if (!seen.insert(std::filesystem::absolute(target.path).lexically_normal()).second)
-            return "two outputs would both be written to " + o.path;
-    }
-    return std::nullopt;
-}
-
-bool outputs_can_be_written(const std::vector<requested_output>& outputs, std::ostream& err)
-{
-    const auto problem = output_request_problem(outputs);
-    if (problem) err << "propsim: " << *problem << "\n";
-    return !problem;
+    const output_check check = check_outputs(outputs, inputs);
+    if (check.problem) err << "propsim: " << *check.problem << "\n";
+    return !check.problem;
 }
 
 int write_command_outputs(const std::vector<requested_output>& outputs,

@@ -14,7 +14,7 @@ int proforma_command(const proforma_options& options, std::ostream& out, std::os
 {
     const std::vector<requested_output> outputs{{"--json", options.json_path},
                                                 {"--csv", options.csv_path}};
-    if (!outputs_can_be_written(outputs, err)) return exit_bad_input;
+    if (!outputs_can_be_written(outputs, {options.scenario_file}, err)) return exit_bad_input;
     const std::optional<scenario_input> loaded =
         load_scenario_reporting(options.scenario_file, options.warnings, err);
     if (!loaded) return exit_bad_input;

@@ -21,6 +21,7 @@
 #include "file_io.h"
 #include "json_report.h"
 #include "output_names.h"
+#include "output_rule.h"
 #include "parallel_runs.h"
 #include "scenario_loading.h"
 #include "scenario_run.h"
@@ -122,45 +123,17 @@ std::vector<planned_output> per_run_outputs(const std::string& option, const std
     return out;
 }
 
-// The file an existing or new path stands for, to compare two paths by.
-std::filesystem::path file_key(const std::filesystem::path& p)
-{
-    std::error_code error;
-    const std::filesystem::path canonical = std::filesystem::weakly_canonical(p, error);
-    return error ? std::filesystem::absolute(p).lexically_normal() : canonical;
-}
-
-// No two outputs may be one file, only one may be standard output, none may
-// replace a scenario file, and every output must be writable where it
-// points: found before the runs rather than after. True when an output takes
-// standard output.
+// Every output checked against the others and the scenario files before
+// the runs. True when an output takes standard output.
 bool check_output_paths(const std::vector<planned_output>& outputs,
                         const std::vector<std::string>& inputs)
 {
-    std::map<std::filesystem::path, int> seen;
-    for (const std::string& input : inputs) seen[file_key(input)] = -1;
-    const planned_output* standard_output = nullptr;
-    for (const planned_output& o : outputs) {
-        auto resolved = resolve_output(o.name);
-        if (const auto* problem = std::get_if<std::string>(&resolved)) throw bad_input(*problem);
-        const output_target& target = std::get<output_target>(resolved);
-        if (target.is_standard_output()) {
-            if (standard_output != nullptr)
-                throw bad_input(standard_output->option + " " + standard_output->name + " and " +
-                                o.option + " " + o.name +
-                                ": only one output can go to standard output");
-            standard_output = &o;
-            continue;
-        }
-        if (target.descriptor >= 0) continue;
-        int& uses = seen[file_key(target.path)];
-        if (uses < 0) throw bad_input("an output would replace the scenario file " + o.name);
-        if (++uses == 2)
-            throw bad_input(
-                "two outputs would both be written to " + o.name +
-                " (give the scenario files different names, or the options different files)");
-    }
-    return standard_output != nullptr;
+    std::vector<requested_output> requested;
+    requested.reserve(outputs.size());
+    for (const planned_output& o : outputs) requested.push_back({o.option, o.name});
+    const output_check check = check_outputs(requested, inputs);
+    if (check.problem) throw bad_input(*check.problem);
+    return check.takes_standard_output;
 }
 
 progress_report terminal_progress()

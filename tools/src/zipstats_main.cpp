@@ -10,6 +10,7 @@
 #include "command_line.h"
 #include "exit_status.h"
 #include "file_io.h"
+#include "output_rule.h"
 #include "zip_report.h"
 
 namespace {
@@ -56,27 +57,17 @@ int look_up(std::vector<std::string>& texts, const std::string& json_path,
             codes.push_back(std::get<zip_code>(parsed));
         }
     }
-    if (json_path == csv_path && !json_path.empty()) {
-        std::cerr << "zipstats: --json and --csv name the same file\n";
+    const output_check outputs = check_outputs({{"--json", json_path}, {"--csv", csv_path}}, {});
+    if (outputs.problem) {
+        std::cerr << "zipstats: " << *outputs.problem << "\n";
         all_good = false;
-    }
-    bool standard_output_taken = false;
-    for (const std::string* path : {&json_path, &csv_path}) {
-        if (path->empty()) continue;
-        auto target = resolve_output(*path);
-        if (const auto* problem = std::get_if<std::string>(&target)) {
-            std::cerr << "zipstats: " << *problem << "\n";
-            all_good = false;
-        } else if (std::get<output_target>(target).is_standard_output()) {
-            standard_output_taken = true;
-        }
     }
     if (!all_good) return exit_bad_input;
 
     std::vector<zip_statistics> results;
     for (const zip_code& code : codes) results.push_back(look_up_zip(code));
     // With an output on standard output, the statistics go to standard error.
-    std::ostream& report = standard_output_taken ? std::cerr : std::cout;
+    std::ostream& report = outputs.takes_standard_output ? std::cerr : std::cout;
     report << zip_text_report(results);
     report.flush();
     std::vector<output_file> files;

@@ -1,0 +1,84 @@
+"""The programs' outputs from the outside: what no output may name, a report
+that cannot be written, and what a signal leaves behind."""
+import glob
+import os
+import shutil
+import subprocess
+import tempfile
+import unittest
+
+PROGRAM = os.environ["PROPSIM_PROGRAM"]
+ZIPSTATS = os.environ.get("ZIPSTATS_PROGRAM")
+EXAMPLES = os.environ["PROPSIM_EXAMPLES"]
+SCENARIO = os.path.join(EXAMPLES, "eight-units-loan.json")
+
+# Every output option of every subcommand, with the options that make the
+# command quick and its output a file.
+OUTPUT_OPTIONS = [
+    ("run", "--json"), ("run", "--csv"), ("run", "--svg"), ("run", "--cdf"), ("run", "--trace"),
+    ("expand", "-o"),
+    ("proforma", "--json"), ("proforma", "--csv"),
+    ("sensitivity", "--json"), ("sensitivity", "--csv"), ("sensitivity", "--svg"),
+]
+
+
+def run(arguments, cwd, **streams):
+    return subprocess.run([PROGRAM, *arguments], cwd=cwd, capture_output=not streams, text=True,
+                          timeout=120, **streams)
+
+
+def leftovers(folder):
+    return glob.glob(os.path.join(folder, "**", "*.tmp-*"), recursive=True)
+
+
+class ScenarioFolder(unittest.TestCase):
+    """Each test in a folder of its own holding s.json."""
+
+    def setUp(self):
+        self.folder = tempfile.mkdtemp()
+        self.addCleanup(shutil.rmtree, self.folder)
+        self.scenario = os.path.join(self.folder, "s.json")
+        shutil.copy(SCENARIO, self.scenario)
+        with open(self.scenario, "rb") as f:
+            self.original = f.read()
+
+
+class OutputNamingAnInput(ScenarioFolder):
+    def test_no_output_option_may_name_the_scenario_by_any_spelling(self):
+        os.symlink("s.json", os.path.join(self.folder, "link.json"))
+        os.link(self.scenario, os.path.join(self.folder, "hard.json"))
+        os.mkdir(os.path.join(self.folder, "sub"))
+        spellings = ["s.json", "./s.json", self.scenario, "link.json", "hard.json", "sub/../s.json"]
+        for command, option in OUTPUT_OPTIONS:
+            for spelling in spellings:
+                with self.subTest(command=command, option=option, output=spelling):
+                    seeded = ["--seed", "1"] if command in ("run", "sensitivity") else []
+                    done = run([command, "s.json", option, spelling, *seeded], self.folder)
+                    self.assertEqual(done.returncode, 2, done.stderr)
+                    self.assertRegex(done.stderr,
+                                     rf"^propsim: {option} \S+: the output would replace the input s.json\n$")
+                    with open(self.scenario, "rb") as f:
+                        self.assertEqual(f.read(), self.original)
+                    self.assertEqual(leftovers(self.folder), [])
+
+    def test_one_of_several_scenarios_is_refused_too(self):
+        shutil.copy(SCENARIO, os.path.join(self.folder, "t.json"))
+        done = run(["run", "s.json", "t.json", "--json", "t.json"], self.folder)
+        self.assertEqual(done.returncode, 2)
+        self.assertIn("--json t.json: the output would replace the input t.json", done.stderr)
+
+    def test_two_options_naming_one_file_are_refused(self):
+        cases = [["proforma", "s.json", "--json", "out", "--csv", "./out"],
+                 ["sensitivity", "s.json", "--json", "out", "--svg", "sub/../out"],
+                 ["run", "s.json", "--json", "out", "--trace", "out"]]
+        os.mkdir(os.path.join(self.folder, "sub"))
+        for arguments in cases:
+            with self.subTest(arguments=arguments):
+                done = run(arguments, self.folder)
+                self.assertEqual(done.returncode, 2, done.stderr)
+                self.assertIn("two outputs would both be written to", done.stderr)
+                self.assertFalse(os.path.exists(os.path.join(self.folder, "out")))
+
+
+if __name__ == "__main__":
+    unittest.main()
