@@ -16,6 +16,7 @@
 
 #include "closest_name.h"
 #include "exit_status.h"
+#include "output_rule.h"
 
 namespace propsim_tools {
 
@@ -70,6 +71,18 @@ inline std::optional<std::string> suggestion_for(const CLI::App& app,
 
 }  // namespace command_line_detail
 
+// The exit status after CLI11 has handled `e`: 0 after --help or --version
+// once what they print is written, else bad input.
+inline int parse_exit_status(CLI::App& app, const CLI::ParseError& e)
+{
+    if (app.exit(e) != 0) return exit_bad_input;
+    if (const auto problem = report_problem(std::cout, "standard output")) {
+        std::cerr << app.get_name() << ": " << *problem << "\n";
+        return exit_failed;
+    }
+    return exit_ok;
+}
+
 // Parses the command line: nothing when the program goes on, else the exit
 // status (0 after --help or --version, which print what they show).
 inline std::optional<int> parse_command_line(CLI::App& app, int argc, char** argv)
@@ -86,7 +99,7 @@ inline std::optional<int> parse_command_line(CLI::App& app, int argc, char** arg
                       << " --help)\n";
             return exit_bad_input;
         }
-        return app.exit(e) == 0 ? exit_ok : exit_bad_input;
+        return parse_exit_status(app, e);
     } catch (const CLI::ParseError& e) {
         // No command found, but words given: say which command was meant.
         if (app.get_subcommands().empty() && !app.get_subcommands({}).empty() &&
@@ -96,7 +109,7 @@ inline std::optional<int> parse_command_line(CLI::App& app, int argc, char** arg
                           << " --help)\n";
                 return exit_bad_input;
             }
-        return app.exit(e) == 0 ? exit_ok : exit_bad_input;
+        return parse_exit_status(app, e);
     }
 }
 

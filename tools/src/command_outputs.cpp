@@ -37,21 +37,21 @@ int write_command_outputs(const std::vector<requested_output>& outputs,
         if (is_standard_output(outputs[i].path)) to_standard_output = &contents[i];
         else files.push_back({outputs[i].path, contents[i]});
     }
-    (to_standard_output ? err : out) << report;
+    std::ostream& report_stream = to_standard_output ? err : out;
+    const char* const report_name = to_standard_output ? "standard error" : "standard output";
+    const auto failed = [&](const std::string& problem) {
+        err << "propsim: " << problem << "\n";
+        return exit_failed;
+    };
+    report_stream << report;
+    if (const auto problem = report_problem(report_stream, report_name)) return failed(*problem);
     if (to_standard_output) {
         out << *to_standard_output;
-        out.flush();
-        if (!out) {
-            err << "propsim: cannot write to standard output\n";
-            return exit_failed;
-        }
+        if (const auto problem = report_problem(out, "standard output")) return failed(*problem);
     }
-    if (const auto problem = write_outputs(files)) {
-        err << "propsim: " << *problem << "\n";
-        return exit_failed;
-    }
-    for (const output_file& f : files)
-        (to_standard_output ? err : out) << "wrote " << f.name << "\n";
+    if (const auto problem = write_outputs(files)) return failed(*problem);
+    for (const output_file& f : files) report_stream << "wrote " << f.name << "\n";
+    if (const auto problem = report_problem(report_stream, report_name)) return failed(*problem);
     return exit_ok;
 }
 

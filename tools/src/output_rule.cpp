@@ -3,6 +3,7 @@
 #include <compare>
 #include <filesystem>
 #include <map>
+#include <ostream>
 #include <variant>
 
 #include <sys/stat.h>
@@ -74,6 +75,12 @@ output_check check_outputs(const std::vector<requested_output>& outputs,
     }
     check.takes_standard_output = standard_output != nullptr;
     return check;
+}
+
+std::optional<std::string> report_problem(std::ostream& report, std::string_view name)
+{
+    if (report.flush()) return std::nullopt;
+    return "cannot write to " + std::string(name);
 }
 
 }  // namespace propsim_tools

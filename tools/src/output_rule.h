@@ -4,8 +4,10 @@
 // reads, whatever spelling or link names it.
 #pragma once
 
+#include <iosfwd>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace propsim_tools {
@@ -24,5 +26,10 @@ struct output_check {
 // reads.
 output_check check_outputs(const std::vector<requested_output>& outputs,
                            const std::vector<std::string>& inputs);
+
+// A report is an output too: flushes `report` (standard output or standard
+// error, named by `name`) and says what was lost, or nothing when all of it
+// went out.
+std::optional<std::string> report_problem(std::ostream& report, std::string_view name);
 
 }  // namespace propsim_tools

@@ -7,6 +7,7 @@
 #include "command_line.h"
 #include "expand_command.h"
 #include "measures.h"
+#include "output_rule.h"
 #include "parallel_runs.h"
 #include "proforma_command.h"
 #include "propsim.h"
@@ -163,7 +164,11 @@ int main(int argc, char** argv)
         if (*expand) return expand_command(expand_file, expand_output, std::cout, std::cerr);
         if (*fields) {
             std::cout << (markdown ? fields_markdown() : fields_text());
-            return std::cout.flush() ? exit_ok : exit_failed;
+            if (const auto problem = report_problem(std::cout, "standard output")) {
+                std::cerr << "propsim: " << *problem << "\n";
+                return exit_failed;
+            }
+            return exit_ok;
         }
         if (*serve) return serve_from_module(serve_with, std::cout, std::cerr);
         if (*seed_option) options.seed = static_cast<std::uint32_t>(seed);

@@ -257,7 +257,13 @@ int run_command(const run_options& options, std::ostream& out, std::ostream& err
         if (!options.trace_path.empty()) outputs.push_back({"--trace", options.trace_path, 0});
         if (!options.cdf_path.empty()) outputs.push_back({"--cdf", options.cdf_path, 0});
         // With an output on standard output, the summary goes to standard error.
-        std::ostream& report = check_output_paths(outputs, options.scenario_files) ? err : out;
+        const bool report_on_error = check_output_paths(outputs, options.scenario_files);
+        std::ostream& report = report_on_error ? err : out;
+        const auto report_complete = [&] {
+            const auto problem =
+                report_problem(report, report_on_error ? "standard error" : "standard output");
+            if (problem) throw std::runtime_error(*problem);
+        };
 
         // Each run's outputs are written as it ends and its trial results
         // dropped then, so that a batch holds only what its summary and JSON
@@ -291,8 +297,9 @@ int run_command(const run_options& options, std::ostream& out, std::ostream& err
                              options.warnings.quiet ? nullptr : terminal_progress());
         if (trace) trace->wait();
 
+        // A summary lost is a failure: no output is put in place without it.
         report << summary_heading(seed) << summary_report(runs, terminal_takes_utf8(), threads);
-        report.flush();
+        report_complete();
 
         // Every output complete, then the regular files renamed into place.
         std::vector<std::unique_ptr<output_stream>> streams;
@@ -311,6 +318,7 @@ int run_command(const run_options& options, std::ostream& out, std::ostream& err
         if (!streams.empty()) report << "\n";
         for (const auto& s : streams)
             if (!s->target().is_standard_output()) report << "wrote " << s->target().name << "\n";
+        report_complete();
         return exit_ok;
     } catch (const bad_input& e) {
         if (*e.what() != '\0') err << "propsim: " << e.what() << "\n";

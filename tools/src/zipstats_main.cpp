@@ -69,7 +69,11 @@ int look_up(std::vector<std::string>& texts, const std::string& json_path,
     // With an output on standard output, the statistics go to standard error.
     std::ostream& report = outputs.takes_standard_output ? std::cerr : std::cout;
     report << zip_text_report(results);
-    report.flush();
+    if (const auto problem = report_problem(
+            report, outputs.takes_standard_output ? "standard error" : "standard output")) {
+        std::cerr << "zipstats: " << *problem << "\n";
+        return exit_failed;
+    }
     std::vector<output_file> files;
     if (!json_path.empty()) files.push_back({json_path, zip_json_report(results)});
     if (!csv_path.empty()) files.push_back({csv_path, zip_csv_report(results)});
@@ -77,7 +81,7 @@ int look_up(std::vector<std::string>& texts, const std::string& json_path,
         std::cerr << "zipstats: " << *problem << "\n";
         return exit_failed;
     }
-    return report ? exit_ok : exit_failed;
+    return exit_ok;
 }
 
 }  // namespace

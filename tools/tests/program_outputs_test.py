@@ -80,5 +80,47 @@ class OutputNamingAnInput(ScenarioFolder):
                 self.assertFalse(os.path.exists(os.path.join(self.folder, "out")))
 
 
+class ReportThatCannotBeWritten(ScenarioFolder):
+    """A full device as standard output, or as standard error when a document
+    takes standard output: exit status 1, and no output put in place."""
+
+    def test_every_subcommand_fails_on_a_full_standard_output(self):
+        cases = [
+            [PROGRAM, "run", "s.json", "--seed", "1", "--json", "out.json"],
+            [PROGRAM, "run", "s.json", "s.json", "--seed", "1", "--quiet"],
+            [PROGRAM, "expand", "s.json"],
+            [PROGRAM, "proforma", "s.json", "--csv", "out.csv"],
+            [PROGRAM, "sensitivity", "s.json", "--seed", "1", "--svg", "out.svg"],
+            [PROGRAM, "fields"],
+            [PROGRAM, "fields", "--markdown"],
+            [PROGRAM, "--help"],
+            [PROGRAM, "--version"],
+        ]
+        if ZIPSTATS:
+            cases += [[ZIPSTATS, "94027", "--csv", "out.csv"], [ZIPSTATS, "--version"]]
+        for arguments in cases:
+            with self.subTest(arguments=arguments[1:]), open("/dev/full", "w") as full:
+                done = subprocess.run(arguments, cwd=self.folder, stdout=full, stderr=subprocess.PIPE,
+                                      text=True, timeout=120)
+                self.assertEqual(done.returncode, 1, done.stderr)
+                self.assertRegex(done.stderr, r"(propsim|zipstats): cannot write to standard output\n$")
+                self.assertEqual(sorted(os.listdir(self.folder)), ["s.json"])
+
+    def test_a_document_on_standard_output_with_the_summary_lost_on_standard_error(self):
+        cases = [
+            [PROGRAM, "run", "s.json", "--seed", "1", "--json", "-", "--csv", "out.csv"],
+            [PROGRAM, "proforma", "s.json", "--json", "-", "--csv", "out.csv"],
+            [PROGRAM, "sensitivity", "s.json", "--seed", "1", "--csv", "-", "--svg", "out.svg"],
+        ]
+        if ZIPSTATS:
+            cases.append([ZIPSTATS, "94027", "--json", "-", "--csv", "out.csv"])
+        for arguments in cases:
+            with self.subTest(arguments=arguments[1:]), open("/dev/full", "w") as full:
+                done = subprocess.run(arguments, cwd=self.folder, stdout=subprocess.DEVNULL, stderr=full,
+                                      timeout=120)
+                self.assertEqual(done.returncode, 1)
+                self.assertEqual(sorted(os.listdir(self.folder)), ["s.json"])
+
+
 if __name__ == "__main__":
     unittest.main()
