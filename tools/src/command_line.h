@@ -4,17 +4,21 @@
 #pragma once
 
 #include <csignal>
+#include <cstdint>
 #include <exception>
+#include <functional>
 #include <iostream>
 #include <new>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <variant>
 #include <vector>
 
 #include <CLI/CLI.hpp>
 
 #include "closest_name.h"
+#include "decimal_number.h"
 #include "exit_status.h"
 #include "output_rule.h"
 
@@ -29,6 +33,36 @@ inline void use_program_messages(CLI::App& app)
         while (top->get_parent() != nullptr) top = top->get_parent();
         return top->get_name() + ": " + e.what() + " (see " + top->get_name() + " --help)\n";
     });
+}
+
+// An option taking a whole number from `lowest` to `highest` in decimal
+// digits, handed to `take`; anything else is refused as the server's query
+// parameters are ("--seed: expected a whole number ...").
+inline CLI::Option* add_whole_number_option(CLI::App* app, const std::string& name,
+                                            std::int64_t lowest, std::int64_t highest,
+                                            std::function<void(std::int64_t)> take,
+                                            const std::string& help)
+{
+    const auto read = [name, lowest, highest, take](const std::string& text) {
+        auto parsed = decimal_whole_number(text, lowest, highest);
+        if (const auto* problem = std::get_if<std::string>(&parsed))
+            throw CLI::ValidationError(name, *problem);
+        take(std::get<std::int64_t>(parsed));
+    };
+    return app->add_option_function<std::string>(name, read, help)->type_name("INT");
+}
+
+// An option taking a finite number in decimal notation, handed to `take`.
+inline CLI::Option* add_number_option(CLI::App* app, const std::string& name,
+                                      std::function<void(double)> take, const std::string& help)
+{
+    const auto read = [name, take](const std::string& text) {
+        auto parsed = decimal_number(text);
+        if (const auto* problem = std::get_if<std::string>(&parsed))
+            throw CLI::ValidationError(name, *problem);
+        take(std::get<double>(parsed));
+    };
+    return app->add_option_function<std::string>(name, read, help)->type_name("NUMBER");
 }
 
 namespace command_line_detail {

@@ -17,7 +17,8 @@ endif()
 # The server's own parts: the header checks, and the gate of simulations
 # (under the thread sanitizer too: the label matches -L concurrency, -L server
 # and -L tools).
-add_executable(serve_tests request_checks_test.cpp simulation_gate_test.cpp)
+add_executable(serve_tests request_checks_test.cpp simulation_gate_test.cpp web_api_numbers_test.cpp)
 target_link_libraries(serve_tests PRIVATE propsim_server GTest::gtest_main)
+target_compile_definitions(serve_tests PRIVATE PROPSIM_EXAMPLES_DIR="${PROJECT_SOURCE_DIR}/examples")
 gtest_discover_tests(serve_tests NO_PRETTY_VALUES PROPERTIES LABELS tools-server-concurrency
                      DISCOVERY_TIMEOUT 60)
