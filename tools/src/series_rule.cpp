@@ -31,10 +31,14 @@ void check_rule_keys(const nlohmann::json& rule, std::string_view path)
     for (const auto& [key, ignored] : rule.items()) {
         bool known = false;
         for (const std::string_view k : rule_keys) known = known || key == k;
-        if (!known)
-            throw content_error(std::string(path) + ": unknown rule key '" + key +
-                                "'; did you mean '" + std::string(closest_name(key, rule_keys)) +
-                                "'?");
+        if (known) continue;
+        std::string listed;
+        for (const std::string_view k : rule_keys)
+            listed += (listed.empty() ? "" : ", ") + std::string(k);
+        const auto near = close_name(key, rule_keys);
+        throw content_error(std::string(path) + ": unknown rule key '" + key + "'" +
+                            (near ? "; did you mean '" + std::string(*near) + "'?"
+                                  : " (a rule's keys: " + listed + ")"));
     }
     const bool has_value = rule.contains("value");
     const bool has_start = rule.contains("start");
@@ -160,13 +164,22 @@ year_series series_at(const nlohmann::json& value, std::string_view path,
                       const series_sources& sources, int depth)
 {
     if (value.is_array()) return listed_series(value, path);
-    if (value.is_object() && value.size() == 1) {
-        if (value.contains("sum")) return summed_series(value["sum"], path, sources, depth);
-        if (value.contains("loan")) return loan_series(value["loan"], path, sources);
-        if (value.contains("depreciation"))
+    if (value.is_object()) {
+        // A sum or a reference is its one key alone: any other key beside it
+        // is the one that does not belong.
+        for (const std::string_view form : {"sum", "loan", "depreciation"}) {
+            if (!value.contains(form)) continue;
+            for (const auto& [key, ignored] : value.items())
+                if (key != form)
+                    throw content_error(std::string(path) + ": unknown key '" + key +
+                                        "' beside \"" + std::string(form) +
+                                        "\", which stands alone");
+            if (form == "sum") return summed_series(value["sum"], path, sources, depth);
+            if (form == "loan") return loan_series(value["loan"], path, sources);
             return depreciation_series(value["depreciation"], path, sources);
+        }
+        return rule_series(value, path);
     }
-    if (value.is_object()) return rule_series(value, path);
     throw content_error(std::string(path) + ": expected " + std::to_string(PROPSIM_YEAR_COUNT) +
                         " numbers or a rule such as " + rule_example + ", found " +
                         describe_value(value));

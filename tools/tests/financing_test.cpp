@@ -244,6 +244,13 @@ TEST(ScenarioBlocks, BadBlocksAndReferencesAreNamed)
         {"cash_expense",
          {{"sum", {{{"loan", "paymnt"}}}}},
          "cash_expense.sum[0].loan: unknown part 'paymnt'"},
+        // A key beside a reference or a sum is the key named, not the reference.
+        {"interest_deduction",
+         {{"loan", "balance"}, {"x", 1}},
+         "interest_deduction: unknown key 'x' beside \"loan\", which stands alone"},
+        {"cash_expense",
+         {{"sum", {{{"value", 1}}}}, {"years", 3}},
+         "cash_expense: unknown key 'years' beside \"sum\""},
     };
     json deep = {{"value", 1}};
     for (int level = 0; level < 17; ++level) deep = {{"sum", {deep}}};

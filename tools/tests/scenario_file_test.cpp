@@ -242,6 +242,12 @@ INSTANTIATE_TEST_SUITE_P(
                      d["gross_income"] = {{"value", 1}, {"years", 31}};
                  },
                  "gross_income.years: must be 1 to 30, found 31"},
+        bad_case{"rule_key_far_off",
+                 [](json& d) {
+                     d["gross_income"] = {{"start", 1}, {"x", 1}};
+                 },
+                 "gross_income: unknown rule key 'x' (a rule's keys: value, start, growth, step, "
+                 "years, then)"},
         bad_case{"rule_growth_text",
                  [](json& d) {
                      d["gross_income"] = {{"start", 1}, {"growth", "3%"}};
