@@ -1,5 +1,6 @@
 #include "series_rule.h"
 
+#include <cmath>
 #include <string>
 
 #include "closest_name.h"
@@ -14,6 +15,21 @@ constexpr std::array<std::string_view, 6> rule_keys{"value", "start", "growth",
 // A character array, not a std::string: nothing runs when a library holding
 // this code is loaded.
 constexpr char rule_example[] = R"({"start": 216000, "growth": 0.03})";
+
+// A series formed from finite inputs can still pass the double range (a
+// growth compounded thirty times, a sum, a loan at an extreme rate): it is
+// refused where it is formed, naming its first such year, so that nothing
+// downstream (the library, a document, an expanded file) holds inf or NaN.
+year_series finite_series(const year_series& series, std::string_view path, std::string_view what)
+{
+    for (std::size_t i = 0; i < series.size(); ++i)
+        if (!std::isfinite(series[i]))
+            throw content_error(std::string(path) + ": year " + std::to_string(i + 1) + ": " +
+                                std::string(what) +
+                                " is not a finite number (it passes the range of a double, about "
+                                "1.8e308)");
+    return series;
+}
 
 year_series listed_series(const nlohmann::json& list, std::string_view path)
 {
@@ -101,7 +117,8 @@ year_series referenced_series(
     const std::string at = std::string(path) + "." + std::string(block);
     const std::string name = text_value(part, at);
     for (const auto& [known, series] : parts)
-        if (name == known) return *series;
+        if (name == known)
+            return finite_series(*series, path, "the " + std::string(block) + "'s " + name);
     throw content_error(at + ": unknown part '" + name + "' of the " + std::string(block) +
                         "; known: " + listed + " (did you mean \"" +
                         std::string(closest_name(name, names)) + "\"?)");
@@ -174,11 +191,13 @@ year_series series_at(const nlohmann::json& value, std::string_view path,
                     throw content_error(std::string(path) + ": unknown key '" + key +
                                         "' beside \"" + std::string(form) +
                                         "\", which stands alone");
-            if (form == "sum") return summed_series(value["sum"], path, sources, depth);
+            if (form == "sum")
+                return finite_series(summed_series(value["sum"], path, sources, depth), path,
+                                     "the sum");
             if (form == "loan") return loan_series(value["loan"], path, sources);
             return depreciation_series(value["depreciation"], path, sources);
         }
-        return rule_series(value, path);
+        return finite_series(rule_series(value, path), path, "the rule's value");
     }
     throw content_error(std::string(path) + ": expected " + std::to_string(PROPSIM_YEAR_COUNT) +
                         " numbers or a rule such as " + rule_example + ", found " +

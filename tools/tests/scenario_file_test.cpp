@@ -248,6 +248,28 @@ INSTANTIATE_TEST_SUITE_P(
                  },
                  "gross_income: unknown rule key 'x' (a rule's keys: value, start, growth, step, "
                  "years, then)"},
+        // Finite inputs whose series pass the double range: the field and the year named.
+        bad_case{"growth_overflows",
+                 [](json& d) {
+                     d["gross_income"] = {{"start", 1e308}, {"growth", 1}};
+                 },
+                 "gross_income: year 2: the rule's value is not a finite number"},
+        bad_case{"step_overflows",
+                 [](json& d) {
+                     d["market_value"] = {{"start", -1.7e308}, {"step", -1e308}};
+                 },
+                 "market_value: year 2: the rule's value is not a finite number"},
+        bad_case{"sum_overflows",
+                 [](json& d) {
+                     d["cash_expense"] = {{"sum", {{{"value", 1.5e308}}, {{"value", 1.5e308}}}}};
+                 },
+                 "cash_expense: year 1: the sum is not a finite number"},
+        bad_case{"sum_term_overflows",
+                 [](json& d) {
+                     d["cash_expense"] = {
+                         {"sum", {{{"value", 1}}, {{"start", 1e300}, {"growth", 1e10}}}}};
+                 },
+                 "cash_expense.sum[1]: year 2: the rule's value is not a finite number"},
         bad_case{"rule_growth_text",
                  [](json& d) {
                      d["gross_income"] = {{"start", 1}, {"growth", "3%"}};
