@@ -21,6 +21,7 @@
 #include "decimal_number.h"
 #include "exit_status.h"
 #include "output_rule.h"
+#include "terminal_text.h"
 
 namespace propsim_tools {
 
@@ -31,7 +32,8 @@ inline void use_program_messages(CLI::App& app)
     app.failure_message([](const CLI::App* failed, const CLI::Error& e) {
         const CLI::App* top = failed;
         while (top->get_parent() != nullptr) top = top->get_parent();
-        return top->get_name() + ": " + e.what() + " (see " + top->get_name() + " --help)\n";
+        return top->get_name() + ": " + terminal_text(e.what()) + " (see " + top->get_name() +
+               " --help)\n";
     });
 }
 
@@ -129,8 +131,8 @@ inline std::optional<int> parse_command_line(CLI::App& app, int argc, char** arg
         const CLI::App* where = &app;
         for (const CLI::App* sub : app.get_subcommands()) where = sub;
         if (const auto message = command_line_detail::suggestion_for(*where, where->remaining())) {
-            std::cerr << app.get_name() << ": " << *message << " (see " << app.get_name()
-                      << " --help)\n";
+            std::cerr << app.get_name() << ": " << terminal_text(*message) << " (see "
+                      << app.get_name() << " --help)\n";
             return exit_bad_input;
         }
         return parse_exit_status(app, e);
@@ -139,8 +141,8 @@ inline std::optional<int> parse_command_line(CLI::App& app, int argc, char** arg
         if (app.get_subcommands().empty() && !app.get_subcommands({}).empty() &&
             !app.remaining().empty())
             if (const auto message = command_line_detail::suggestion_for(app, app.remaining())) {
-                std::cerr << app.get_name() << ": " << *message << " (see " << app.get_name()
-                          << " --help)\n";
+                std::cerr << app.get_name() << ": " << terminal_text(*message) << " (see "
+                          << app.get_name() << " --help)\n";
                 return exit_bad_input;
             }
         return parse_exit_status(app, e);
@@ -160,7 +162,7 @@ int run_program(std::string_view program, Work&& work)
         std::cerr << program << ": out of memory\n";
         return exit_out_of_memory;
     } catch (const std::exception& e) {
-        std::cerr << program << ": " << e.what() << "\n";
+        std::cerr << program << ": " << terminal_text(e.what()) << "\n";
         return exit_failed;
     }
 }

@@ -4,6 +4,7 @@
 
 #include "exit_status.h"
 #include "file_io.h"
+#include "terminal_text.h"
 
 namespace propsim_tools {
 namespace {
@@ -22,7 +23,7 @@ bool outputs_can_be_written(const std::vector<requested_output>& outputs,
                             const std::vector<std::string>& inputs, std::ostream& err)
 {
     const output_check check = check_outputs(outputs, inputs);
-    if (check.problem) err << "propsim: " << *check.problem << "\n";
+    if (check.problem) err << "propsim: " << terminal_text(*check.problem) << "\n";
     return !check.problem;
 }
 
@@ -40,7 +41,7 @@ int write_command_outputs(const std::vector<requested_output>& outputs,
     std::ostream& report_stream = to_standard_output ? err : out;
     const char* const report_name = to_standard_output ? "standard error" : "standard output";
     const auto failed = [&](const std::string& problem) {
-        err << "propsim: " << problem << "\n";
+        err << "propsim: " << terminal_text(problem) << "\n";
         return exit_failed;
     };
     report_stream << report;
@@ -50,7 +51,7 @@ int write_command_outputs(const std::vector<requested_output>& outputs,
         if (const auto problem = report_problem(out, "standard output")) return failed(*problem);
     }
     if (const auto problem = write_outputs(files)) return failed(*problem);
-    for (const output_file& f : files) report_stream << "wrote " << f.name << "\n";
+    for (const output_file& f : files) report_stream << "wrote " << terminal_text(f.name) << "\n";
     if (const auto problem = report_problem(report_stream, report_name)) return failed(*problem);
     return exit_ok;
 }

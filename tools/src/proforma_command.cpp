@@ -7,6 +7,7 @@
 #include "json_values.h"
 #include "pro_forma.h"
 #include "scenario_loading.h"
+#include "terminal_text.h"
 
 namespace propsim_tools {
 
@@ -28,7 +29,7 @@ int proforma_command(const proforma_options& options, std::ostream& out, std::os
             options.csv_path.empty() ? "" : pro_forma_csv(p)};
         return write_command_outputs(outputs, contents, pro_forma_text(p, scenario), out, err);
     } catch (const std::exception& e) {
-        err << "propsim: " << e.what() << "\n";
+        err << "propsim: " << terminal_text(e.what()) << "\n";
         return exit_failed;
     }
 }

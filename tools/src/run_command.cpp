@@ -28,6 +28,7 @@
 #include "summary_report.h"
 #include "svg_chart.h"
 #include "terminal_histogram.h"
+#include "terminal_text.h"
 
 namespace propsim_tools {
 namespace {
@@ -57,7 +58,7 @@ std::vector<loaded_scenario> load_scenarios(const std::vector<std::string>& file
     for (std::size_t i = 0; i < files.size(); ++i) {
         auto& result = *results[i];
         if (const auto* message = std::get_if<std::string>(&result)) {
-            err << "propsim: " << *message << "\n";
+            err << "propsim: " << terminal_text(*message) << "\n";
             all_good = false;
             continue;
         }
@@ -317,17 +318,18 @@ int run_command(const run_options& options, std::ostream& out, std::ostream& err
             if (const auto problem = s->commit()) throw std::runtime_error(*problem);
         if (!streams.empty()) report << "\n";
         for (const auto& s : streams)
-            if (!s->target().is_standard_output()) report << "wrote " << s->target().name << "\n";
+            if (!s->target().is_standard_output())
+                report << "wrote " << terminal_text(s->target().name) << "\n";
         report_complete();
         return exit_ok;
     } catch (const bad_input& e) {
-        if (*e.what() != '\0') err << "propsim: " << e.what() << "\n";
+        if (*e.what() != '\0') err << "propsim: " << terminal_text(e.what()) << "\n";
         return exit_bad_input;
     } catch (const std::bad_alloc&) {
         err << "propsim: out of memory\n";
         return exit_out_of_memory;
     } catch (const std::exception& e) {
-        err << "propsim: " << e.what() << "\n";
+        err << "propsim: " << terminal_text(e.what()) << "\n";
         return exit_failed;
     }
 }

@@ -11,6 +11,7 @@
 #include "exit_status.h"
 #include "file_io.h"
 #include "output_rule.h"
+#include "terminal_text.h"
 #include "zip_report.h"
 
 namespace {
@@ -32,7 +33,7 @@ bool expand_standard_input(std::vector<std::string>& texts)
         read_already = true;
         auto input = read_standard_input();
         if (const auto* failure = std::get_if<read_failure>(&input)) {
-            std::cerr << "zipstats: " << failure->message << "\n";
+            std::cerr << "zipstats: " << terminal_text(failure->message) << "\n";
             return false;
         }
         std::istringstream words(std::get<std::string>(input));
@@ -51,7 +52,7 @@ int look_up(std::vector<std::string>& texts, const std::string& json_path,
     for (const std::string& text : texts) {
         auto parsed = parse_zip_code(text);
         if (const auto* problem = std::get_if<std::string>(&parsed)) {
-            std::cerr << "zipstats: " << *problem << "\n";
+            std::cerr << "zipstats: " << terminal_text(*problem) << "\n";
             all_good = false;
         } else {
             codes.push_back(std::get<zip_code>(parsed));
@@ -59,7 +60,7 @@ int look_up(std::vector<std::string>& texts, const std::string& json_path,
     }
     const output_check outputs = check_outputs({{"--json", json_path}, {"--csv", csv_path}}, {});
     if (outputs.problem) {
-        std::cerr << "zipstats: " << *outputs.problem << "\n";
+        std::cerr << "zipstats: " << terminal_text(*outputs.problem) << "\n";
         all_good = false;
     }
     if (!all_good) return exit_bad_input;
@@ -71,14 +72,14 @@ int look_up(std::vector<std::string>& texts, const std::string& json_path,
     report << zip_text_report(results);
     if (const auto problem = report_problem(
             report, outputs.takes_standard_output ? "standard error" : "standard output")) {
-        std::cerr << "zipstats: " << *problem << "\n";
+        std::cerr << "zipstats: " << terminal_text(*problem) << "\n";
         return exit_failed;
     }
     std::vector<output_file> files;
     if (!json_path.empty()) files.push_back({json_path, zip_json_report(results)});
     if (!csv_path.empty()) files.push_back({csv_path, zip_csv_report(results)});
     if (const auto problem = write_outputs(files)) {
-        std::cerr << "zipstats: " << *problem << "\n";
+        std::cerr << "zipstats: " << terminal_text(*problem) << "\n";
         return exit_failed;
     }
     return exit_ok;

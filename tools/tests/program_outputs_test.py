@@ -1,11 +1,13 @@
 """The programs' outputs from the outside: what no output may name, a report
 that cannot be written, and what a signal leaves behind."""
 import glob
+import json
 import os
 import shutil
 import subprocess
 import tempfile
 import unittest
+import xml.dom.minidom
 
 PROGRAM = os.environ["PROPSIM_PROGRAM"]
 ZIPSTATS = os.environ.get("ZIPSTATS_PROGRAM")
@@ -120,6 +122,41 @@ class ReportThatCannotBeWritten(ScenarioFolder):
                                       timeout=120)
                 self.assertEqual(done.returncode, 1)
                 self.assertEqual(sorted(os.listdir(self.folder)), ["s.json"])
+
+
+class TextFromAFile(ScenarioFolder):
+    """A name with NUL, ESC, BEL and U+FFFE, in a file whose own name holds a
+    lone surrogate's bytes: every chart stays well-formed XML and no raw
+    control character reaches the terminal."""
+
+    def test_charts_stay_well_formed_and_the_terminal_sees_escapes(self):
+        with open(SCENARIO) as f:
+            scenario = json.loads("".join(line for line in f if not line.lstrip().startswith("//")))
+        scenario["name"] = "A\u0000B\u001b[2JC\u0007D\ufffeE"
+        scenario["currency"] = "\u001b]0;title\u0007"
+        name = b"x\xed\xa0\x80.json"
+        with open(os.path.join(os.fsencode(self.folder), name), "w") as f:
+            json.dump(scenario, f)
+        commands = [["run", name, "--seed", "1", "--svg", "h.svg", "--cdf", "c.svg", "--measure", "irr_after_tax"],
+                    ["sensitivity", name, "--seed", "1", "--svg", "t.svg"],
+                    ["proforma", name],
+                    ["run", name, "x.json", "--seed", "1"]]
+        for arguments in commands:
+            with self.subTest(command=arguments[0]):
+                done = subprocess.run([PROGRAM, *arguments], cwd=self.folder, capture_output=True, timeout=120)
+                if "x.json" in arguments:  # a second, missing file: its message names it
+                    self.assertEqual(done.returncode, 2)
+                else:
+                    self.assertEqual(done.returncode, 0, done.stderr)
+                for stream in (done.stdout, done.stderr):
+                    self.assertEqual([b for b in stream if b < 0x20 and b != 0x0a], [], stream)
+                    self.assertNotIn(b"\xed\xa0\x80", stream)
+                self.assertNotIn(b"\xef\xbf\xbe", done.stdout)
+        shown = subprocess.run([PROGRAM, "proforma", name], cwd=self.folder, capture_output=True, timeout=120)
+        self.assertIn(b"A\\x00B\\x1B[2JC\\x07D\\uFFFEE", shown.stdout)
+        for chart in ("h.svg", "c.svg", "t.svg"):
+            with self.subTest(chart=chart):
+                xml.dom.minidom.parse(os.path.join(self.folder, chart))
 
 
 if __name__ == "__main__":
