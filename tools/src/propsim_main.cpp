@@ -16,6 +16,7 @@
 #include "serve_module.h"
 
 #include "sensitivity_command.h"
+#include "temporary_files.h"
 
 namespace {
 
@@ -155,6 +156,8 @@ int main(int argc, char** argv)
     add_warning_flags(sensitivity, sensitivity_settings.warnings);
 
     if (const auto status = parse_command_line(app, argc, argv)) return *status;
+    // The server stops on these signals by itself, and writes no file.
+    if (!*serve) remove_temporary_files_on_signals();
     return run_program("propsim", [&] {
         if (*sensitivity) return sensitivity_command(sensitivity_settings, std::cout, std::cerr);
         if (*proforma) return proforma_command(proforma_settings, std::cout, std::cerr);

@@ -11,6 +11,7 @@
 #include "exit_status.h"
 #include "file_io.h"
 #include "output_rule.h"
+#include "temporary_files.h"
 #include "terminal_text.h"
 #include "zip_report.h"
 
@@ -107,5 +108,6 @@ int main(int argc, char** argv)
         "print on standard error.\n" +
         std::string(exit_status_help));
     if (const auto status = parse_command_line(app, argc, argv)) return *status;
+    remove_temporary_files_on_signals();
     return run_program("zipstats", [&] { return look_up(texts, json_path, csv_path); });
 }

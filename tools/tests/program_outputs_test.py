@@ -4,8 +4,10 @@ import glob
 import json
 import os
 import shutil
+import signal
 import subprocess
 import tempfile
+import time
 import unittest
 import xml.dom.minidom
 
@@ -157,6 +159,33 @@ class TextFromAFile(ScenarioFolder):
         for chart in ("h.svg", "c.svg", "t.svg"):
             with self.subTest(chart=chart):
                 xml.dom.minidom.parse(os.path.join(self.folder, chart))
+
+
+class EndedBySignal(ScenarioFolder):
+    """A batch ended mid-run leaves no temporary file and no output, and the
+    program ends as the signal would."""
+
+    def test_a_batch_killed_mid_run_leaves_nothing_behind(self):
+        files = []
+        for i in range(40):
+            files.append(f"s{i}.json")
+            shutil.copy(SCENARIO, os.path.join(self.folder, files[-1]))
+        for sig in (signal.SIGTERM, signal.SIGINT, signal.SIGHUP):
+            with self.subTest(signal=sig.name):
+                batch = subprocess.Popen(
+                    [PROGRAM, "run", *files, "--measure", "all", "--seed", "1", "--threads", "2", "--quiet",
+                     "--trace", "trace.txt", "--csv", "out.csv", "--svg", "out.svg", "--json", "out.json"],
+                    cwd=self.folder, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+                # Killed once a run's CSV or SVG is being put together, besides the trace's.
+                deadline = time.monotonic() + 30
+                while len(leftovers(self.folder)) < 2 and batch.poll() is None and time.monotonic() < deadline:
+                    time.sleep(0.005)
+                self.assertIsNone(batch.poll(), "the batch ended before it could be killed")
+                batch.send_signal(sig)
+                _, err = batch.communicate(timeout=30)
+                self.assertEqual(batch.returncode, -sig, err)
+                self.assertEqual(leftovers(self.folder), [])
+                self.assertEqual(sorted(f for f in os.listdir(self.folder) if f.startswith(("out", "trace"))), [])
 
 
 if __name__ == "__main__":
