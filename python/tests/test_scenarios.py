@@ -42,6 +42,7 @@ class SameAsTheProgram(unittest.TestCase):
             ('"measure": "irr_after_tax"', '"measure": "irr"'),                        # unknown measure
             ('"currency": "USD",', '"currency": "USD", "currency": "EUR",'),          # given twice
             ('{\n', '[\n'),                                                            # not an object
+            ('{"start": 312000, "growth": 0.025}', '{"start": 1e308, "growth": 1}'),  # overflows
         ]
         with tempfile.TemporaryDirectory() as folder:
             for old, new in edits:
@@ -59,6 +60,26 @@ class SameAsTheProgram(unittest.TestCase):
                     with self.assertRaises(ValueError) as raised:
                         propsim.load_scenario(text.replace(old, new, 1))
                     self.assertEqual(str(raised.exception), after_name.removeprefix(":").removeprefix(" "))
+
+    def test_bytes_that_are_not_utf8_get_the_programs_message(self):
+        text = OFFICE.read_bytes()
+        edits = [
+            (b'"loan_amount":', b'"loan_\xffamount":'),                  # in a key
+            (b'"currency": "USD"', b'"currency": "US\xed\xa0\x80"'),   # a lone surrogate in a value
+            (b'"name": "', b'"name": "\xc0\xaf'),                       # an overlong form
+        ]
+        with tempfile.TemporaryDirectory() as folder:
+            for old, new in edits:
+                with self.subTest(new):
+                    self.assertIn(old, text)
+                    (Path(folder) / "case.json").write_bytes(text.replace(old, new, 1))
+                    finished = run_program("run", "case.json", folder=folder)
+                    self.assertEqual(finished.returncode, 2)
+                    with self.assertRaises(ValueError) as raised:
+                        propsim.load_scenario(text.replace(old, new, 1))
+                    self.assertNotIsInstance(raised.exception, UnicodeError)
+                    self.assertIn("\\x", str(raised.exception))
+                    self.assertEqual("propsim: case.json:" + str(raised.exception) + "\n", finished.stderr)
 
 
 @unittest.skipUnless(PROGRAM, "PROPSIM_PROGRAM is not set")

@@ -17,6 +17,7 @@
 #include "run_summary.h"
 #include "scenario_file.h"
 #include "sensitivity.h"
+#include "terminal_text.h"
 
 namespace {
 
@@ -67,9 +68,12 @@ std::optional<scenario_input> read_scenario(const char* text, size_t length, con
         message = "no text given";
         return std::nullopt;
     }
+    const std::string_view name = source == nullptr ? "" : source;
     auto parsed = propsim_tools::parse_scenario(std::string_view(text, length), document);
     if (const auto* e = std::get_if<propsim_tools::scenario_error>(&parsed)) {
-        message = propsim_tools::scenario_error_text(source == nullptr ? "" : source, *e);
+        // As the program shows it: a byte that is not UTF-8 escaped, so the
+        // message is always text.
+        message = propsim_tools::terminal_text(propsim_tools::scenario_error_text(name, *e));
         return std::nullopt;
     }
     return std::move(std::get<scenario_input>(parsed));
