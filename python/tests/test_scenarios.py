@@ -81,6 +81,22 @@ class SameAsTheProgram(unittest.TestCase):
                     self.assertIn("\\x", str(raised.exception))
                     self.assertEqual("propsim: case.json:" + str(raised.exception) + "\n", finished.stderr)
 
+    def test_input_past_the_programs_limit_is_refused_without_reading_on(self):
+        finished = run_program("run", "/dev/zero", folder=".")
+        self.assertEqual(finished.returncode, 2)
+        with self.assertRaises(ValueError) as raised:
+            propsim.load_scenario("/dev/zero")  # an endless stream: read no further than the limit
+        self.assertEqual("propsim: " + str(raised.exception) + "\n", finished.stderr)
+        limit = 16 << 20
+        with tempfile.TemporaryDirectory() as folder:
+            large = Path(folder) / "large.json"
+            with open(large, "wb") as f:
+                f.truncate(limit + 1)
+            with self.assertRaisesRegex(ValueError, f"^cannot read {large}: it is larger than 16 MiB"):
+                propsim.load_scenario(large)
+        with self.assertRaisesRegex(ValueError, "^cannot read the scenario: it is larger than 16 MiB"):
+            propsim.load_scenario(b" " * (limit + 1))
+
 
 @unittest.skipUnless(PROGRAM, "PROPSIM_PROGRAM is not set")
 class Warnings(unittest.TestCase):

@@ -99,8 +99,7 @@ std::variant<std::string, read_failure> read_descriptor(int fd, const std::strin
     };
     struct stat info {};
     if (::fstat(fd, &info) != 0) return failure(reason(errno));
-    const std::string too_large =
-        "it is larger than " + size_text(limit) + ", the most read from one input";
+    const std::string too_large = too_large_reason(limit);
     if (S_ISDIR(info.st_mode)) return failure("it is a folder");
     if (S_ISREG(info.st_mode) && static_cast<std::uintmax_t>(info.st_size) > limit)
         return failure(too_large);
@@ -119,6 +118,11 @@ std::variant<std::string, read_failure> read_descriptor(int fd, const std::strin
 }
 
 }  // namespace
+
+std::string too_large_reason(std::size_t limit)
+{
+    return "it is larger than " + size_text(limit) + ", the most read from one input";
+}
 
 std::variant<std::string, read_failure> read_text_file(const fs::path& path, std::size_t limit)
 {

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <variant>
 
+#include "file_io.h"
 #include "json_report.h"
 #include "parallel_runs.h"
 #include "plausibility.h"
@@ -69,6 +70,13 @@ std::optional<scenario_input> read_scenario(const char* text, size_t length, con
         return std::nullopt;
     }
     const std::string_view name = source == nullptr ? "" : source;
+    // The program's own bound and message for what it reads.
+    if (length > propsim_tools::INPUT_SIZE_LIMIT) {
+        message = propsim_tools::terminal_text("cannot read " +
+                                               std::string(name.empty() ? "the scenario" : name) +
+                                               ": " + propsim_tools::too_large_reason());
+        return std::nullopt;
+    }
     auto parsed = propsim_tools::parse_scenario(std::string_view(text, length), document);
     if (const auto* e = std::get_if<propsim_tools::scenario_error>(&parsed)) {
         // As the program shows it: a byte that is not UTF-8 escaped, so the
@@ -163,6 +171,8 @@ int propsim_tools_sensitivity(const char* text, size_t length, const char* sourc
         return PROPSIM_TOOLS_OK;
     });
 }
+
+size_t propsim_tools_input_limit(void) { return propsim_tools::INPUT_SIZE_LIMIT; }
 
 void propsim_tools_free(char* document) { std::free(document); }
 
