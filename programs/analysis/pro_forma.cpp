@@ -8,6 +8,7 @@
 #include "projection_series.h"
 #include "run_summary.h"
 #include "simulation_run.h"
+#include "terminal_text.h"
 #include "text_table.h"
 
 namespace propsim_tools {
@@ -98,9 +99,9 @@ std::string pro_forma_text(const pro_forma& p, const scenario_input& scenario)
         rows.push_back(std::move(row));
     }
 
-    std::string out = scenario.name.empty() ? "" : scenario.name + "\n";
+    std::string out = scenario.name.empty() ? "" : terminal_text(scenario.name) + "\n";
     out += "base case without shocks, sold after year " + std::to_string(p.holding_years);
-    if (!scenario.currency.empty()) out += ", amounts in " + scenario.currency;
+    if (!scenario.currency.empty()) out += ", amounts in " + terminal_text(scenario.currency);
     out += "\n  initial_investment " + format_amount(p.projection.initial_investment) + "\n";
     out += render_table(rows, "  ");
     out += "\n  " + std::string(p.npv_measure->title) + " at " + format_percent(p.discount_rate) +

@@ -11,6 +11,7 @@
 #include "parallel_runs.h"
 #include "run_summary.h"
 #include "scenario_fields.h"
+#include "terminal_text.h"
 #include "text_table.h"
 
 namespace propsim_tools {
@@ -177,7 +178,7 @@ std::string sensitivity_text(const sensitivity_result& r, const scenario_input& 
                         value(input.high.p5), value(input.low.p95), value(input.high.p95),
                         share(input.low.share_below), share(input.high.share_below)});
 
-    std::string out = scenario.name.empty() ? "" : scenario.name + "\n";
+    std::string out = scenario.name.empty() ? "" : terminal_text(scenario.name) + "\n";
     out += std::string(m.title) + ", sold after year " + std::to_string(r.holding_years) +
            ", seed " + std::to_string(r.seed) + ": each input moved by " +
            format_percent(r.change, 1) + " down and up\n";

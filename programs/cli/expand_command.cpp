@@ -15,7 +15,7 @@ int expand_command(const std::string& file, const std::string& output, std::ostr
     const std::optional<scenario_input> loaded = load_scenario_reporting(file, {}, err);
     if (!loaded) return exit_bad_input;
     const std::vector<requested_output> outputs{{"-o", output.empty() ? "-" : output}};
-    if (!outputs_can_be_written(outputs, err)) return exit_bad_input;
+    if (!outputs_can_be_written(outputs, {file}, err)) return exit_bad_input;
     return write_command_outputs(outputs, {expanded_scenario_text(*loaded)}, "", out, err);
 }
 

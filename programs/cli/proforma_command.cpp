@@ -7,6 +7,7 @@
 #include "json_values.h"
 #include "pro_forma.h"
 #include "scenario_loading.h"
+#include "terminal_text.h"
 
 namespace propsim_tools {
 
@@ -14,7 +15,7 @@ int proforma_command(const proforma_options& options, std::ostream& out, std::os
 {
     const std::vector<requested_output> outputs{{"--json", options.json_path},
                                                 {"--csv", options.csv_path}};
-    if (!outputs_can_be_written(outputs, err)) return exit_bad_input;
+    if (!outputs_can_be_written(outputs, {options.scenario_file}, err)) return exit_bad_input;
     const std::optional<scenario_input> loaded =
         load_scenario_reporting(options.scenario_file, options.warnings, err);
     if (!loaded) return exit_bad_input;
@@ -27,7 +28,7 @@ int proforma_command(const proforma_options& options, std::ostream& out, std::os
             options.csv_path.empty() ? "" : pro_forma_csv(p)};
         return write_command_outputs(outputs, contents, pro_forma_text(p, scenario), out, err);
     } catch (const std::exception& e) {
-        err << "propsim: " << e.what() << "\n";
+        err << "propsim: " << terminal_text(e.what()) << "\n";
         return exit_failed;
     }
 }

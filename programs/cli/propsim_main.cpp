@@ -7,6 +7,7 @@
 #include "command_line.h"
 #include "expand_command.h"
 #include "measures.h"
+#include "output_rule.h"
 #include "parallel_runs.h"
 #include "proforma_command.h"
 #include "propsim.h"
@@ -15,6 +16,7 @@
 #include "serve_module.h"
 
 #include "sensitivity_command.h"
+#include "temporary_files.h"
 
 namespace {
 
@@ -39,8 +41,6 @@ int main(int argc, char** argv)
     app.require_subcommand(1);
 
     run_options options;
-    std::uint64_t seed = 0;
-    int holding_years = 0;
     CLI::App* run =
         app.add_subcommand("run", "Simulate scenario files and print a summary of each.");
     run->add_option("scenarios", options.scenario_files,
@@ -53,13 +53,14 @@ int main(int argc, char** argv)
                         std::to_string(all_measures.size()) +
                         " with one seed); default: the file's own, else " +
                         std::string(find_measure(default_measure)->name));
-    CLI::Option* seed_option =
-        run->add_option("--seed", seed,
-                        "Seed of the random shocks, 0 to 4294967295; default: the clock (printed)")
-            ->check(CLI::Range(std::uint64_t{0}, std::uint64_t{UINT32_MAX}));
-    CLI::Option* years_option =
-        run->add_option("--holding-years", holding_years, "Year of sale, overriding the files")
-            ->check(CLI::Range(1, PROPSIM_YEAR_COUNT));
+    add_whole_number_option(
+        run, "--seed", 0, UINT32_MAX,
+        [&](std::int64_t n) { options.seed = static_cast<std::uint32_t>(n); },
+        "Seed of the random shocks, 0 to 4294967295; default: the clock (printed)");
+    add_whole_number_option(
+        run, "--holding-years", 1, PROPSIM_YEAR_COUNT,
+        [&](std::int64_t n) { options.holding_years = static_cast<int>(n); },
+        "Year of sale, overriding the files");
     run->add_option("--json", options.json_path,
                     "Write every run's figures and inputs to this JSON file");
     run->add_option("--csv", options.csv_path,
@@ -70,8 +71,10 @@ int main(int argc, char** argv)
                     "Draw every run's cumulative distribution on one SVG chart");
     run->add_option("--trace", options.trace_path,
                     "Write the trace lines to this file; default: discarded");
-    run->add_option("--threads", options.threads, "Runs at once; default: one per core")
-        ->check(CLI::Range(1u, 1024u));
+    add_whole_number_option(
+        run, "--threads", 1, 1024,
+        [&](std::int64_t n) { options.threads = static_cast<unsigned>(n); },
+        "Runs at once; default: one per core");
     run->footer(
         "With several files or --measure all, --csv out.csv and --svg out.svg name one file per "
         "run:\n"
@@ -108,19 +111,19 @@ int main(int argc, char** argv)
         "serve", "Serve the page and the JSON API on a local web server until Ctrl-C.");
     serve->add_option("--host", serve_with.host,
                       "Address to listen on; default 127.0.0.1, this machine only");
-    serve->add_option("--port", serve_with.port, "Port to listen on; 0: a free one; default 8080")
-        ->check(CLI::Range(0, 65535));
-    serve
-        ->add_option("--simulations", serve_with.simulations,
-                     "Requests simulating at once; default: one per core")
-        ->check(CLI::Range(1u, 1024u));
-    serve
-        ->add_option("--queue", serve_with.queue,
-                     "Requests waiting for a simulation, at most; past it 503; default 64")
-        ->check(CLI::Range(0u, 4096u));
+    add_whole_number_option(
+        serve, "--port", 0, 65535, [&](std::int64_t n) { serve_with.port = static_cast<int>(n); },
+        "Port to listen on; 0: a free one; default 8080");
+    add_whole_number_option(
+        serve, "--simulations", 1, 1024,
+        [&](std::int64_t n) { serve_with.simulations = static_cast<unsigned>(n); },
+        "Requests simulating at once; default: one per core");
+    add_whole_number_option(
+        serve, "--queue", 0, 4096,
+        [&](std::int64_t n) { serve_with.queue = static_cast<unsigned>(n); },
+        "Requests waiting for a simulation, at most; past it 503; default 64");
 
     sensitivity_options sensitivity_settings;
-    std::uint64_t sensitivity_seed = 0;
     CLI::App* sensitivity = app.add_subcommand(
         "sensitivity",
         "Move every input down and up by a relative change, all with one seed, and rank the "
@@ -130,44 +133,44 @@ int main(int argc, char** argv)
     sensitivity->add_option(
         "--measure", sensitivity_settings.measure,
         "The measure (a name or " + measure_number_range() + "); default: the file's own");
-    CLI::Option* sensitivity_seed_option =
-        sensitivity
-            ->add_option("--seed", sensitivity_seed,
-                         "Seed of every run, 0 to 4294967295; default: the clock (printed)")
-            ->check(CLI::Range(std::uint64_t{0}, std::uint64_t{UINT32_MAX}));
-    sensitivity->add_option("--change", sensitivity_settings.change,
-                            "Relative change of each input, 0 to 1; default 0.1");
+    add_whole_number_option(
+        sensitivity, "--seed", 0, UINT32_MAX,
+        [&](std::int64_t n) { sensitivity_settings.seed = static_cast<std::uint32_t>(n); },
+        "Seed of every run, 0 to 4294967295; default: the clock (printed)");
+    add_number_option(
+        sensitivity, "--change", [&](double change) { sensitivity_settings.change = change; },
+        "Relative change of each input, 0 to 1; default 0.1");
     sensitivity->add_option("--json", sensitivity_settings.json_path,
                             "Write the figures to this JSON file (- for standard output)");
     sensitivity->add_option("--csv", sensitivity_settings.csv_path,
                             "Write the table to this CSV file (- for standard output)");
     sensitivity->add_option("--svg", sensitivity_settings.svg_path,
                             "Write the tornado chart to this SVG file (- for standard output)");
-    sensitivity
-        ->add_option("--threads", sensitivity_settings.threads,
-                     "Runs at once; default: one per core")
-        ->check(CLI::Range(1u, 1024u));
+    add_whole_number_option(
+        sensitivity, "--threads", 1, 1024,
+        [&](std::int64_t n) { sensitivity_settings.threads = static_cast<unsigned>(n); },
+        "Runs at once; default: one per core");
 
     add_warning_flags(run, options.warnings);
     add_warning_flags(proforma, proforma_settings.warnings);
     add_warning_flags(sensitivity, sensitivity_settings.warnings);
 
     if (const auto status = parse_command_line(app, argc, argv)) return *status;
+    // The server stops on these signals by itself, and writes no file.
+    if (!*serve) remove_temporary_files_on_signals();
     return run_program("propsim", [&] {
-        if (*sensitivity) {
-            if (*sensitivity_seed_option)
-                sensitivity_settings.seed = static_cast<std::uint32_t>(sensitivity_seed);
-            return sensitivity_command(sensitivity_settings, std::cout, std::cerr);
-        }
+        if (*sensitivity) return sensitivity_command(sensitivity_settings, std::cout, std::cerr);
         if (*proforma) return proforma_command(proforma_settings, std::cout, std::cerr);
         if (*expand) return expand_command(expand_file, expand_output, std::cout, std::cerr);
         if (*fields) {
             std::cout << (markdown ? fields_markdown() : fields_text());
-            return std::cout.flush() ? exit_ok : exit_failed;
+            if (const auto problem = report_problem(std::cout, "standard output")) {
+                std::cerr << "propsim: " << *problem << "\n";
+                return exit_failed;
+            }
+            return exit_ok;
         }
         if (*serve) return serve_from_module(serve_with, std::cout, std::cerr);
-        if (*seed_option) options.seed = static_cast<std::uint32_t>(seed);
-        if (*years_option) options.holding_years = holding_years;
         return run_command(options, std::cout, std::cerr);
     });
 }

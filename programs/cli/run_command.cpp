@@ -21,12 +21,14 @@
 #include "file_io.h"
 #include "json_report.h"
 #include "output_names.h"
+#include "output_rule.h"
 #include "parallel_runs.h"
 #include "scenario_loading.h"
 #include "scenario_run.h"
 #include "summary_report.h"
 #include "svg_chart.h"
 #include "terminal_histogram.h"
+#include "terminal_text.h"
 
 namespace propsim_tools {
 namespace {
@@ -56,7 +58,7 @@ std::vector<loaded_scenario> load_scenarios(const std::vector<std::string>& file
     for (std::size_t i = 0; i < files.size(); ++i) {
         auto& result = *results[i];
         if (const auto* message = std::get_if<std::string>(&result)) {
-            err << "propsim: " << *message << "\n";
+            err << "propsim: " << terminal_text(*message) << "\n";
             all_good = false;
             continue;
         }
@@ -122,45 +124,17 @@ std::vector<planned_output> per_run_outputs(const std::string& option, const std
     return out;
 }
 
-// The file an existing or new path stands for, to compare two paths by.
-std::filesystem::path file_key(const std::filesystem::path& p)
-{
-    std::error_code error;
-    const std::filesystem::path canonical = std::filesystem::weakly_canonical(p, error);
-    return error ? std::filesystem::absolute(p).lexically_normal() : canonical;
-}
-
-// No two outputs may be one file, only one may be standard output, none may
-// replace a scenario file, and every output must be writable where it
-// points: found before the runs rather than after. True when an output takes
-// standard output.
+// Every output checked against the others and the scenario files before
+// the runs. True when an output takes standard output.
 bool check_output_paths(const std::vector<planned_output>& outputs,
                         const std::vector<std::string>& inputs)
 {
-    std::map<std::filesystem::path, int> seen;
-    for (const std::string& input : inputs) seen[file_key(input)] = -1;
-    const planned_output* standard_output = nullptr;
-    for (const planned_output& o : outputs) {
-        auto resolved = resolve_output(o.name);
-        if (const auto* problem = std::get_if<std::string>(&resolved)) throw bad_input(*problem);
-        const output_target& target = std::get<output_target>(resolved);
-        if (target.is_standard_output()) {
-            if (standard_output != nullptr)
-                throw bad_input(standard_output->option + " " + standard_output->name + " and " +
-                                o.option + " " + o.name +
-                                ": only one output can go to standard output");
-            standard_output = &o;
-            continue;
-        }
-        if (target.descriptor >= 0) continue;
-        int& uses = seen[file_key(target.path)];
-        if (uses < 0) throw bad_input("an output would replace the scenario file " + o.name);
-        if (++uses == 2)
-            throw bad_input(
-                "two outputs would both be written to " + o.name +
-                " (give the scenario files different names, or the options different files)");
-    }
-    return standard_output != nullptr;
+    std::vector<requested_output> requested;
+    requested.reserve(outputs.size());
+    for (const planned_output& o : outputs) requested.push_back({o.option, o.name});
+    const output_check check = check_outputs(requested, inputs);
+    if (check.problem) throw bad_input(*check.problem);
+    return check.takes_standard_output;
 }
 
 progress_report terminal_progress()
@@ -284,7 +258,13 @@ int run_command(const run_options& options, std::ostream& out, std::ostream& err
         if (!options.trace_path.empty()) outputs.push_back({"--trace", options.trace_path, 0});
         if (!options.cdf_path.empty()) outputs.push_back({"--cdf", options.cdf_path, 0});
         // With an output on standard output, the summary goes to standard error.
-        std::ostream& report = check_output_paths(outputs, options.scenario_files) ? err : out;
+        const bool report_on_error = check_output_paths(outputs, options.scenario_files);
+        std::ostream& report = report_on_error ? err : out;
+        const auto report_complete = [&] {
+            const auto problem =
+                report_problem(report, report_on_error ? "standard error" : "standard output");
+            if (problem) throw std::runtime_error(*problem);
+        };
 
         // Each run's outputs are written as it ends and its trial results
         // dropped then, so that a batch holds only what its summary and JSON
@@ -318,8 +298,9 @@ int run_command(const run_options& options, std::ostream& out, std::ostream& err
                              options.warnings.quiet ? nullptr : terminal_progress());
         if (trace) trace->wait();
 
+        // A summary lost is a failure: no output is put in place without it.
         report << summary_heading(seed) << summary_report(runs, terminal_takes_utf8(), threads);
-        report.flush();
+        report_complete();
 
         // Every output complete, then the regular files renamed into place.
         std::vector<std::unique_ptr<output_stream>> streams;
@@ -337,16 +318,18 @@ int run_command(const run_options& options, std::ostream& out, std::ostream& err
             if (const auto problem = s->commit()) throw std::runtime_error(*problem);
         if (!streams.empty()) report << "\n";
         for (const auto& s : streams)
-            if (!s->target().is_standard_output()) report << "wrote " << s->target().name << "\n";
+            if (!s->target().is_standard_output())
+                report << "wrote " << terminal_text(s->target().name) << "\n";
+        report_complete();
         return exit_ok;
     } catch (const bad_input& e) {
-        if (*e.what() != '\0') err << "propsim: " << e.what() << "\n";
+        if (*e.what() != '\0') err << "propsim: " << terminal_text(e.what()) << "\n";
         return exit_bad_input;
     } catch (const std::bad_alloc&) {
         err << "propsim: out of memory\n";
         return exit_out_of_memory;
     } catch (const std::exception& e) {
-        err << "propsim: " << e.what() << "\n";
+        err << "propsim: " << terminal_text(e.what()) << "\n";
         return exit_failed;
     }
 }

@@ -9,6 +9,7 @@
 #include "scenario_loading.h"
 #include "sensitivity.h"
 #include "summary_report.h"
+#include "terminal_text.h"
 #include "tornado_chart.h"
 
 namespace propsim_tools {
@@ -17,7 +18,8 @@ int sensitivity_command(const sensitivity_options& options, std::ostream& out, s
 {
     const measure_info* measure = nullptr;
     if (!options.measure.empty() && (measure = find_measure(options.measure)) == nullptr) {
-        err << "propsim: --measure: " << unknown_measure_message(options.measure) << "\n";
+        err << "propsim: --measure: " << terminal_text(unknown_measure_message(options.measure))
+            << "\n";
         return exit_bad_input;
     }
     if (const auto problem = change_problem(options.change)) {
@@ -26,7 +28,7 @@ int sensitivity_command(const sensitivity_options& options, std::ostream& out, s
     }
     const std::vector<requested_output> outputs{
         {"--json", options.json_path}, {"--csv", options.csv_path}, {"--svg", options.svg_path}};
-    if (!outputs_can_be_written(outputs, err)) return exit_bad_input;
+    if (!outputs_can_be_written(outputs, {options.scenario_file}, err)) return exit_bad_input;
     const std::optional<scenario_input> loaded =
         load_scenario_reporting(options.scenario_file, options.warnings, err);
     if (!loaded) return exit_bad_input;
@@ -44,7 +46,7 @@ int sensitivity_command(const sensitivity_options& options, std::ostream& out, s
         return write_command_outputs(
             outputs, contents, summary_heading(seed) + sensitivity_text(r, scenario), out, err);
     } catch (const std::exception& e) {
-        err << "propsim: " << e.what() << "\n";
+        err << "propsim: " << terminal_text(e.what()) << "\n";
         return exit_failed;
     }
 }

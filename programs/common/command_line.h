@@ -4,18 +4,24 @@
 #pragma once
 
 #include <csignal>
+#include <cstdint>
 #include <exception>
+#include <functional>
 #include <iostream>
 #include <new>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <variant>
 #include <vector>
 
 #include <CLI/CLI.hpp>
 
 #include "closest_name.h"
+#include "decimal_number.h"
 #include "exit_status.h"
+#include "output_rule.h"
+#include "terminal_text.h"
 
 namespace propsim_tools {
 
@@ -26,8 +32,39 @@ inline void use_program_messages(CLI::App& app)
     app.failure_message([](const CLI::App* failed, const CLI::Error& e) {
         const CLI::App* top = failed;
         while (top->get_parent() != nullptr) top = top->get_parent();
-        return top->get_name() + ": " + e.what() + " (see " + top->get_name() + " --help)\n";
+        return top->get_name() + ": " + terminal_text(e.what()) + " (see " + top->get_name() +
+               " --help)\n";
     });
+}
+
+// An option taking a whole number from `lowest` to `highest` in decimal
+// digits, handed to `take`; anything else is refused as the server's query
+// parameters are ("--seed: expected a whole number ...").
+inline CLI::Option* add_whole_number_option(CLI::App* app, const std::string& name,
+                                            std::int64_t lowest, std::int64_t highest,
+                                            std::function<void(std::int64_t)> take,
+                                            const std::string& help)
+{
+    const auto read = [name, lowest, highest, take](const std::string& text) {
+        auto parsed = decimal_whole_number(text, lowest, highest);
+        if (const auto* problem = std::get_if<std::string>(&parsed))
+            throw CLI::ValidationError(name, *problem);
+        take(std::get<std::int64_t>(parsed));
+    };
+    return app->add_option_function<std::string>(name, read, help)->type_name("INT");
+}
+
+// An option taking a finite number in decimal notation, handed to `take`.
+inline CLI::Option* add_number_option(CLI::App* app, const std::string& name,
+                                      std::function<void(double)> take, const std::string& help)
+{
+    const auto read = [name, take](const std::string& text) {
+        auto parsed = decimal_number(text);
+        if (const auto* problem = std::get_if<std::string>(&parsed))
+            throw CLI::ValidationError(name, *problem);
+        take(std::get<double>(parsed));
+    };
+    return app->add_option_function<std::string>(name, read, help)->type_name("NUMBER");
 }
 
 namespace command_line_detail {
@@ -70,6 +107,18 @@ inline std::optional<std::string> suggestion_for(const CLI::App& app,
 
 }  // namespace command_line_detail
 
+// The exit status after CLI11 has handled `e`: 0 after --help or --version
+// once what they print is written, else bad input.
+inline int parse_exit_status(CLI::App& app, const CLI::ParseError& e)
+{
+    if (app.exit(e) != 0) return exit_bad_input;
+    if (const auto problem = report_problem(std::cout, "standard output")) {
+        std::cerr << app.get_name() << ": " << *problem << "\n";
+        return exit_failed;
+    }
+    return exit_ok;
+}
+
 // Parses the command line: nothing when the program goes on, else the exit
 // status (0 after --help or --version, which print what they show).
 inline std::optional<int> parse_command_line(CLI::App& app, int argc, char** argv)
@@ -82,21 +131,21 @@ inline std::optional<int> parse_command_line(CLI::App& app, int argc, char** arg
         const CLI::App* where = &app;
         for (const CLI::App* sub : app.get_subcommands()) where = sub;
         if (const auto message = command_line_detail::suggestion_for(*where, where->remaining())) {
-            std::cerr << app.get_name() << ": " << *message << " (see " << app.get_name()
-                      << " --help)\n";
+            std::cerr << app.get_name() << ": " << terminal_text(*message) << " (see "
+                      << app.get_name() << " --help)\n";
             return exit_bad_input;
         }
-        return app.exit(e) == 0 ? exit_ok : exit_bad_input;
+        return parse_exit_status(app, e);
     } catch (const CLI::ParseError& e) {
         // No command found, but words given: say which command was meant.
         if (app.get_subcommands().empty() && !app.get_subcommands({}).empty() &&
             !app.remaining().empty())
             if (const auto message = command_line_detail::suggestion_for(app, app.remaining())) {
-                std::cerr << app.get_name() << ": " << *message << " (see " << app.get_name()
-                          << " --help)\n";
+                std::cerr << app.get_name() << ": " << terminal_text(*message) << " (see "
+                          << app.get_name() << " --help)\n";
                 return exit_bad_input;
             }
-        return app.exit(e) == 0 ? exit_ok : exit_bad_input;
+        return parse_exit_status(app, e);
     }
 }
 
@@ -113,7 +162,7 @@ int run_program(std::string_view program, Work&& work)
         std::cerr << program << ": out of memory\n";
         return exit_out_of_memory;
     } catch (const std::exception& e) {
-        std::cerr << program << ": " << e.what() << "\n";
+        std::cerr << program << ": " << terminal_text(e.what()) << "\n";
         return exit_failed;
     }
 }

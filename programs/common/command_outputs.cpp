@@ -1,11 +1,10 @@
 #include "command_outputs.h"
 
-#include <filesystem>
 #include <ostream>
-#include <set>
 
 #include "exit_status.h"
 #include "file_io.h"
+#include "terminal_text.h"
 
 namespace propsim_tools {
 namespace {
@@ -20,34 +19,12 @@ bool is_standard_output(const std::string& path)
 
 }  // namespace
 
-std::optional<std::string> output_request_problem(const std::vector<requested_output>& outputs)
+bool outputs_can_be_written(const std::vector<requested_output>& outputs,
+                            const std::vector<std::string>& inputs, std::ostream& err)
 {
-    std::set<std::filesystem::path> seen;
-    const requested_output* standard_output = nullptr;
-    for (const requested_output& o : outputs) {
-        if (o.path.empty()) continue;
-        auto resolved = resolve_output(o.path);
-        if (auto* problem = std::get_if<std::string>(&resolved)) return std::move(*problem);
-        const output_target& target = std::get<output_target>(resolved);
-        if (target.is_standard_output()) {
-            if (standard_output != nullptr)
-                return standard_output->option + " " + standard_output->path + " and " + o.option +
-                       " " + o.path + ": only one output can go to standard output";
-            standard_output = &o;
-            continue;
-        }
-        if (target.descriptor >= 0) continue;
-        if (!seen.insert(std::filesystem::absolute(target.path).lexically_normal()).second)
-            return "two outputs would both be written to " + o.path;
-    }
-    return std::nullopt;
-}
-
-bool outputs_can_be_written(const std::vector<requested_output>& outputs, std::ostream& err)
-{
-    const auto problem = output_request_problem(outputs);
-    if (problem) err << "propsim: " << *problem << "\n";
-    return !problem;
+    const output_check check = check_outputs(outputs, inputs);
+    if (check.problem) err << "propsim: " << terminal_text(*check.problem) << "\n";
+    return !check.problem;
 }
 
 int write_command_outputs(const std::vector<requested_output>& outputs,
@@ -61,21 +38,21 @@ int write_command_outputs(const std::vector<requested_output>& outputs,
         if (is_standard_output(outputs[i].path)) to_standard_output = &contents[i];
         else files.push_back({outputs[i].path, contents[i]});
     }
-    (to_standard_output ? err : out) << report;
+    std::ostream& report_stream = to_standard_output ? err : out;
+    const char* const report_name = to_standard_output ? "standard error" : "standard output";
+    const auto failed = [&](const std::string& problem) {
+        err << "propsim: " << terminal_text(problem) << "\n";
+        return exit_failed;
+    };
+    report_stream << report;
+    if (const auto problem = report_problem(report_stream, report_name)) return failed(*problem);
     if (to_standard_output) {
         out << *to_standard_output;
-        out.flush();
-        if (!out) {
-            err << "propsim: cannot write to standard output\n";
-            return exit_failed;
-        }
+        if (const auto problem = report_problem(out, "standard output")) return failed(*problem);
     }
-    if (const auto problem = write_outputs(files)) {
-        err << "propsim: " << *problem << "\n";
-        return exit_failed;
-    }
-    for (const output_file& f : files)
-        (to_standard_output ? err : out) << "wrote " << f.name << "\n";
+    if (const auto problem = write_outputs(files)) return failed(*problem);
+    for (const output_file& f : files) report_stream << "wrote " << terminal_text(f.name) << "\n";
+    if (const auto problem = report_problem(report_stream, report_name)) return failed(*problem);
     return exit_ok;
 }
 

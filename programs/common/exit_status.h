@@ -4,7 +4,7 @@
 namespace propsim_tools {
 
 inline constexpr int exit_ok = 0;
-inline constexpr int exit_failed = 1;     // an output file could not be written
+inline constexpr int exit_failed = 1;     // an output, or the report, could not be written
 inline constexpr int exit_bad_input = 2;  // a bad option, file, scenario or ZIP code
 inline constexpr int exit_out_of_memory = 3;
 

@@ -10,6 +10,8 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include "temporary_files.h"
+
 namespace propsim_tools {
 namespace {
 
@@ -97,8 +99,7 @@ std::variant<std::string, read_failure> read_descriptor(int fd, const std::strin
     };
     struct stat info {};
     if (::fstat(fd, &info) != 0) return failure(reason(errno));
-    const std::string too_large =
-        "it is larger than " + size_text(limit) + ", the most read from one input";
+    const std::string too_large = too_large_reason(limit);
     if (S_ISDIR(info.st_mode)) return failure("it is a folder");
     if (S_ISREG(info.st_mode) && static_cast<std::uintmax_t>(info.st_size) > limit)
         return failure(too_large);
@@ -117,6 +118,11 @@ std::variant<std::string, read_failure> read_descriptor(int fd, const std::strin
 }
 
 }  // namespace
+
+std::string too_large_reason(std::size_t limit)
+{
+    return "it is larger than " + size_text(limit) + ", the most read from one input";
+}
 
 std::variant<std::string, read_failure> read_text_file(const fs::path& path, std::size_t limit)
 {
@@ -197,7 +203,7 @@ output_stream::output_stream(output_target target, int fd, std::string temporary
 output_stream::~output_stream()
 {
     if (fd_ >= 0) ::close(fd_);
-    if (!temporary_.empty() && !committed_) ::unlink(temporary_.c_str());
+    if (!temporary_.empty() && !committed_) remove_temporary_file(temporary_);
 }
 
 std::variant<std::unique_ptr<output_stream>, std::string> output_stream::open(
@@ -226,7 +232,7 @@ std::variant<std::unique_ptr<output_stream>, std::string> output_stream::open(
     const bool replaces = ::stat(target.path.c_str(), &existing) == 0;
     const mode_t mode = replaces ? existing.st_mode & 07777 : creation_mode();
     std::string temporary = target.path.string() + ".tmp-XXXXXX";
-    const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
+    const int fd = create_temporary_file(temporary);
     if (fd < 0) return problem(errno);
     auto stream = std::unique_ptr<output_stream>(new output_stream(target, fd, temporary));
     if (replaces) (void)::fchown(fd, existing.st_uid, existing.st_gid);  // EPERM: ours, then
@@ -265,6 +271,7 @@ std::optional<std::string> output_stream::commit()
     if (temporary_.empty() || committed_) return std::nullopt;
     if (::rename(temporary_.c_str(), target_.path.c_str()) != 0)
         return "cannot write " + target_.display_name() + ": " + reason(errno);
+    forget_temporary_file(temporary_);
     committed_ = true;
     return std::nullopt;
 }

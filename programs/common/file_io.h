@@ -21,6 +21,10 @@ struct read_failure {
     std::string message;  // "cannot read FILE: REASON"
 };
 
+// Why an input of more than `limit` bytes is refused: "it is larger than
+// 16 MiB, the most read from one input".
+std::string too_large_reason(std::size_t limit = INPUT_SIZE_LIMIT);
+
 // The whole file, up to `limit` bytes: a larger regular file is refused by
 // its size before reading, a stream as soon as it passes the limit.
 std::variant<std::string, read_failure> read_text_file(const std::filesystem::path& path,

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <variant>
 
+#include "file_io.h"
 #include "json_report.h"
 #include "parallel_runs.h"
 #include "plausibility.h"
@@ -17,6 +18,7 @@
 #include "run_summary.h"
 #include "scenario_file.h"
 #include "sensitivity.h"
+#include "terminal_text.h"
 
 namespace {
 
@@ -67,9 +69,19 @@ std::optional<scenario_input> read_scenario(const char* text, size_t length, con
         message = "no text given";
         return std::nullopt;
     }
+    const std::string_view name = source == nullptr ? "" : source;
+    // The program's own bound and message for what it reads.
+    if (length > propsim_tools::INPUT_SIZE_LIMIT) {
+        message = propsim_tools::terminal_text("cannot read " +
+                                               std::string(name.empty() ? "the scenario" : name) +
+                                               ": " + propsim_tools::too_large_reason());
+        return std::nullopt;
+    }
     auto parsed = propsim_tools::parse_scenario(std::string_view(text, length), document);
     if (const auto* e = std::get_if<propsim_tools::scenario_error>(&parsed)) {
-        message = propsim_tools::scenario_error_text(source == nullptr ? "" : source, *e);
+        // As the program shows it: a byte that is not UTF-8 escaped, so the
+        // message is always text.
+        message = propsim_tools::terminal_text(propsim_tools::scenario_error_text(name, *e));
         return std::nullopt;
     }
     return std::move(std::get<scenario_input>(parsed));
@@ -158,6 +170,8 @@ int propsim_tools_sensitivity(const char* text, size_t length, const char* sourc
         return PROPSIM_TOOLS_OK;
     });
 }
+
+size_t propsim_tools_input_limit(void) { return propsim_tools::INPUT_SIZE_LIMIT; }
 
 void propsim_tools_free(char* document) { std::free(document); }
 

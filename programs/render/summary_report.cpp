@@ -6,6 +6,7 @@
 #include "number_format.h"
 #include "parallel_runs.h"
 #include "terminal_histogram.h"
+#include "terminal_text.h"
 #include "text_table.h"
 
 namespace propsim_tools {
@@ -54,10 +55,10 @@ std::string histogram_text(const scenario_run& run, bool unicode, std::size_t la
 std::string scenario_heading(const scenario_run& run)
 {
     const scenario_input& s = *run.scenario;
-    std::string line = run.file + ":";
-    if (!s.name.empty()) line += " " + s.name + ",";
+    std::string line = terminal_text(run.file) + ":";
+    if (!s.name.empty()) line += " " + terminal_text(s.name) + ",";
     line += " sold after year " + std::to_string(run.holding_years);
-    if (!s.currency.empty()) line += ", amounts in " + s.currency;
+    if (!s.currency.empty()) line += ", amounts in " + terminal_text(s.currency);
     return line + "\n";
 }
 
@@ -137,7 +138,7 @@ std::string differences_to_first(std::span<const scenario_run> runs, unsigned th
             const run_summary& s = run.summary;
             const run_summary& f = first->summary;
             const measure_info& m = *run.measure;
-            return {run.file,
+            return {terminal_text(run.file),
                     std::string(m.name),
                     difference_cell(s.mean, f.mean, m),
                     difference_cell(s.percentile<5>(), f.percentile<5>(), m),
@@ -145,7 +146,8 @@ std::string differences_to_first(std::span<const scenario_run> runs, unsigned th
                     difference_cell(s.percentile<95>(), f.percentile<95>(), m)};
         });
     if (rows.size() == 1) return "";
-    return "\ndifference to " + runs.front().file + "\n" + render_table(rows, "  ", 2);
+    return "\ndifference to " + terminal_text(runs.front().file) + "\n" +
+           render_table(rows, "  ", 2);
 }
 
 std::string overview(std::span<const scenario_run> runs, unsigned threads)
@@ -154,7 +156,7 @@ std::string overview(std::span<const scenario_run> runs, unsigned threads)
         table_of({"file", "measure", "mean", "P5", "P50", "P95", "share below", "no result"}, runs,
                  threads, [](const scenario_run& run) -> table_row {
                      const run_summary& s = run.summary;
-                     return {run.file,
+                     return {terminal_text(run.file),
                              std::string(run.measure->name),
                              format_measure_value(s.mean, *run.measure),
                              format_measure_value(s.percentile<5>(), *run.measure),

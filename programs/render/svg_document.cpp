@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "number_format.h"
+#include "utf8_text.h"
 
 namespace propsim_tools {
 
@@ -27,16 +28,27 @@ double tick_spacing(double span)
 
 std::string xml_escaped(std::string_view text)
 {
+    // What XML 1.0 does not allow in a document at all (most C0 controls,
+    // U+FFFE, U+FFFF, and bytes that are not well-formed UTF-8, surrogates
+    // among them) becomes U+FFFD, so that no text makes the chart ill-formed.
+    constexpr std::string_view replacement = "\xEF\xBF\xBD";
     std::string out;
-    for (const char c : text) {
+    out.reserve(text.size());
+    for_each_character(text, [&](std::optional<char32_t> character, std::string_view bytes) {
+        const char32_t c = character.value_or(0xFFFD);
+        if (!character || (c < 0x20 && c != '\t' && c != '\n' && c != '\r') || c == 0xFFFE ||
+            c == 0xFFFF) {
+            out += replacement;
+            return;
+        }
         switch (c) {
         case '&': out += "&amp;"; break;
         case '<': out += "&lt;"; break;
         case '>': out += "&gt;"; break;
         case '"': out += "&quot;"; break;
-        default: out += c;
+        default: out += bytes;
         }
-    }
+    });
     return out;
 }
 

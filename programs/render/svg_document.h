@@ -22,7 +22,8 @@ struct axis {
     }
 };
 
-// Text made safe inside XML elements and attributes.
+// Text made safe inside XML elements and attributes: markup escaped, and
+// what XML does not allow replaced by U+FFFD.
 std::string xml_escaped(std::string_view text);
 
 struct svg_writer {

@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "file_io.h"
+#include "terminal_text.h"
 
 namespace propsim_tools {
 
@@ -26,8 +27,8 @@ bool report_warnings(const std::string& file, const std::vector<plausibility_war
 {
     if (policy.quiet && !policy.strict) return true;
     for (const plausibility_warning& w : warnings)
-        err << "propsim: " << file << ": " << (policy.strict ? "" : "warning: ") << w.field << ": "
-            << w.message << "\n";
+        err << "propsim: " << terminal_text(file) << ": " << (policy.strict ? "" : "warning: ")
+            << w.field << ": " << terminal_text(w.message) << "\n";
     return !policy.strict || warnings.empty();
 }
 
@@ -37,7 +38,7 @@ std::optional<scenario_input> load_scenario_reporting(const std::string& file,
 {
     auto loaded = load_scenario_file(file);
     if (const auto* message = std::get_if<std::string>(&loaded)) {
-        err << "propsim: " << *message << "\n";
+        err << "propsim: " << terminal_text(*message) << "\n";
         return std::nullopt;
     }
     checked_scenario& checked = std::get<checked_scenario>(loaded);

@@ -1,5 +1,6 @@
 #include "series_rule.h"
 
+#include <cmath>
 #include <string>
 
 #include "closest_name.h"
@@ -11,6 +12,24 @@ namespace {
 // A character array, not a std::string: nothing runs when a library holding
 // this code is loaded.
 constexpr char rule_example[] = R"({"start": 216000, "growth": 0.03})";
+
+// A series formed from finite inputs can still pass the double range (a
+// growth compounded thirty times, a sum, a loan at an extreme rate): it is
+// refused where it is formed, naming its first such year, so that nothing
+// downstream (the library, a document, an expanded file) holds inf or NaN.
+year_series finite_series(const year_series& series, std::string_view path, std::string_view what)
+{
+    for (std::size_t i = 0; i < series.size(); ++i)
+        if (!std::isfinite(series[i])) {
+            content_error error(std::string(path) + ": year " + std::to_string(i + 1) + ": " +
+                                std::string(what) +
+                                " is not a finite number (it passes the range of a double, about "
+                                "1.8e308)");
+            error.year = static_cast<int>(i) + 1;
+            throw error;
+        }
+    return series;
+}
 
 year_series listed_series(const nlohmann::json& list, std::string_view path)
 {
@@ -36,9 +55,14 @@ void check_rule_keys(const nlohmann::json& rule, std::string_view path)
     for (const auto& [key, ignored] : rule.items()) {
         bool known = false;
         for (const std::string_view k : names) known = known || key == k;
-        if (!known)
-            throw content_error(std::string(path) + ": unknown rule key '" + key +
-                                "'; did you mean '" + std::string(closest_name(key, names)) + "'?");
+        if (known) continue;
+        std::string listed;
+        for (const std::string_view k : names)
+            listed += (listed.empty() ? "" : ", ") + std::string(k);
+        const auto near = close_name(key, names);
+        throw content_error(std::string(path) + ": unknown rule key '" + key + "'" +
+                            (near ? "; did you mean '" + std::string(*near) + "'?"
+                                  : " (a rule's keys: " + listed + ")"));
     }
     const bool has_value = rule.contains("value");
     const bool has_start = rule.contains("start");
@@ -101,7 +125,9 @@ year_series referenced_series(const nlohmann::json& part, std::string_view path,
     const std::string at = std::string(path) + "." + std::string(block);
     const std::string name = text_value(part, at);
     for (const schedule_part<schedule>& p : parts)
-        if (name == p.name) return source.*p.series;
+        if (name == p.name)
+            return finite_series(source.*p.series, path,
+                                 "the " + std::string(block) + "'s " + name);
     throw content_error(at + ": unknown part '" + name + "' of the " + std::string(block) +
                         "; known: " + listed + " (did you mean \"" +
                         std::string(closest_name(name, names)) + "\"?)");
@@ -157,13 +183,24 @@ year_series series_at(const nlohmann::json& value, std::string_view path,
                       const series_sources& sources, int depth)
 {
     if (value.is_array()) return listed_series(value, path);
-    if (value.is_object() && value.size() == 1) {
-        if (value.contains("sum")) return summed_series(value["sum"], path, sources, depth);
-        if (value.contains("loan")) return loan_series(value["loan"], path, sources);
-        if (value.contains("depreciation"))
+    if (value.is_object()) {
+        // A sum or a reference is its one key alone: any other key beside it
+        // is the one that does not belong.
+        for (const std::string_view form : {"sum", "loan", "depreciation"}) {
+            if (!value.contains(form)) continue;
+            for (const auto& [key, ignored] : value.items())
+                if (key != form)
+                    throw content_error(std::string(path) + ": unknown key '" + key +
+                                        "' beside \"" + std::string(form) +
+                                        "\", which stands alone");
+            if (form == "sum")
+                return finite_series(summed_series(value["sum"], path, sources, depth), path,
+                                     "the sum");
+            if (form == "loan") return loan_series(value["loan"], path, sources);
             return depreciation_series(value["depreciation"], path, sources);
+        }
+        return finite_series(rule_series(value, path), path, "the rule's value");
     }
-    if (value.is_object()) return rule_series(value, path);
     throw content_error(std::string(path) + ": expected " + std::to_string(PROPSIM_YEAR_COUNT) +
                         " numbers or a rule such as " + rule_example + ", found " +
                         describe_value(value));

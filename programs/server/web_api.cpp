@@ -1,12 +1,12 @@
 #include "web_api.h"
 
 #include <algorithm>
-#include <charconv>
 #include <limits>
 
 #include <nlohmann/json.hpp>
 
 #include "cdf_chart.h"
+#include "decimal_number.h"
 #include "embedded_files.h"
 #include "financing_json.h"
 #include "json_report.h"
@@ -46,25 +46,20 @@ struct refused {
 std::uint32_t seed_parameter(std::string_view text)
 {
     if (text.empty()) return propsim_clock_seed();
-    std::uint64_t seed = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), seed);
-    if (error != std::errc{} || end != text.data() + text.size() || seed > UINT32_MAX)
-        refuse(400,
-               "seed: expected a whole number 0 to 4294967295, found '" + std::string(text) + "'");
-    return static_cast<std::uint32_t>(seed);
+    auto seed = decimal_whole_number(text, 0, UINT32_MAX);
+    if (const auto* problem = std::get_if<std::string>(&seed)) refuse(400, "seed: " + *problem);
+    return static_cast<std::uint32_t>(std::get<std::int64_t>(seed));
 }
 
 // The relative change of a sensitivity run, 0 to 1; 0.1 when not given.
 double change_parameter(std::string_view text)
 {
     if (text.empty()) return 0.1;
-    double change = 0.0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), change);
-    if (error != std::errc{} || end != text.data() + text.size() || !(change >= 0.0) ||
-        !(change <= 1.0))
-        refuse(400, "change: a relative change from 0 to 1, such as 0.1 for 10%, found '" +
-                        std::string(text) + "'");
-    return change;
+    auto change = decimal_number(text);
+    if (const auto* problem = std::get_if<std::string>(&change)) refuse(400, "change: " + *problem);
+    if (const auto problem = change_problem(std::get<double>(change)))
+        refuse(400, "change: " + *problem + ", found '" + std::string(text) + "'");
+    return std::get<double>(change);
 }
 
 // The name under which the scenario appears in the document and messages:

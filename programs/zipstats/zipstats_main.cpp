@@ -10,6 +10,9 @@
 #include "command_line.h"
 #include "exit_status.h"
 #include "file_io.h"
+#include "output_rule.h"
+#include "temporary_files.h"
+#include "terminal_text.h"
 #include "zip_report.h"
 
 namespace {
@@ -31,7 +34,7 @@ bool expand_standard_input(std::vector<std::string>& texts)
         read_already = true;
         auto input = read_standard_input();
         if (const auto* failure = std::get_if<read_failure>(&input)) {
-            std::cerr << "zipstats: " << failure->message << "\n";
+            std::cerr << "zipstats: " << terminal_text(failure->message) << "\n";
             return false;
         }
         std::istringstream words(std::get<std::string>(input));
@@ -50,43 +53,37 @@ int look_up(std::vector<std::string>& texts, const std::string& json_path,
     for (const std::string& text : texts) {
         auto parsed = parse_zip_code(text);
         if (const auto* problem = std::get_if<std::string>(&parsed)) {
-            std::cerr << "zipstats: " << *problem << "\n";
+            std::cerr << "zipstats: " << terminal_text(*problem) << "\n";
             all_good = false;
         } else {
             codes.push_back(std::get<zip_code>(parsed));
         }
     }
-    if (json_path == csv_path && !json_path.empty()) {
-        std::cerr << "zipstats: --json and --csv name the same file\n";
+    const output_check outputs = check_outputs({{"--json", json_path}, {"--csv", csv_path}}, {});
+    if (outputs.problem) {
+        std::cerr << "zipstats: " << terminal_text(*outputs.problem) << "\n";
         all_good = false;
-    }
-    bool standard_output_taken = false;
-    for (const std::string* path : {&json_path, &csv_path}) {
-        if (path->empty()) continue;
-        auto target = resolve_output(*path);
-        if (const auto* problem = std::get_if<std::string>(&target)) {
-            std::cerr << "zipstats: " << *problem << "\n";
-            all_good = false;
-        } else if (std::get<output_target>(target).is_standard_output()) {
-            standard_output_taken = true;
-        }
     }
     if (!all_good) return exit_bad_input;
 
     std::vector<zip_statistics> results;
     for (const zip_code& code : codes) results.push_back(look_up_zip(code));
     // With an output on standard output, the statistics go to standard error.
-    std::ostream& report = standard_output_taken ? std::cerr : std::cout;
+    std::ostream& report = outputs.takes_standard_output ? std::cerr : std::cout;
     report << zip_text_report(results);
-    report.flush();
+    if (const auto problem = report_problem(
+            report, outputs.takes_standard_output ? "standard error" : "standard output")) {
+        std::cerr << "zipstats: " << terminal_text(*problem) << "\n";
+        return exit_failed;
+    }
     std::vector<output_file> files;
     if (!json_path.empty()) files.push_back({json_path, zip_json_report(results)});
     if (!csv_path.empty()) files.push_back({csv_path, zip_csv_report(results)});
     if (const auto problem = write_outputs(files)) {
-        std::cerr << "zipstats: " << *problem << "\n";
+        std::cerr << "zipstats: " << terminal_text(*problem) << "\n";
         return exit_failed;
     }
-    return report ? exit_ok : exit_failed;
+    return exit_ok;
 }
 
 }  // namespace
@@ -111,5 +108,6 @@ int main(int argc, char** argv)
         "print on standard error.\n" +
         std::string(exit_status_help));
     if (const auto status = parse_command_line(app, argc, argv)) return *status;
+    remove_temporary_files_on_signals();
     return run_program("zipstats", [&] { return look_up(texts, json_path, csv_path); });
 }

@@ -112,8 +112,10 @@ def scenario_text(source: ScenarioSource) -> tuple[bytes, Optional[str]]:
         text, file = source.encode(), None
     elif isinstance(source, (str, os.PathLike)):
         file = os.fspath(source)
+        # One byte past the limit is enough for the reader to refuse the
+        # file, as the program does, whatever its size (/dev/zero included).
         with open(file, "rb") as f:
-            text = f.read()
+            text = f.read(_tools.input_limit() + 1)
     else:
         raise TypeError(f"a scenario is a Scenario, a mapping, a file's path or its text; "
                         f"found {type(source).__name__}")

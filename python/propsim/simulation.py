@@ -234,6 +234,25 @@ def _struct(scenario, measure_number):
     return record
 
 
+class _TraceRelay:
+    """Hands each trace line to the caller's callable until it raises: ctypes
+    would print and drop the exception at every line, and the library cannot
+    be stopped from the callback, so the rest of the lines are passed over
+    and simulate() raises the exception once the library returns."""
+
+    def __init__(self, trace: Callable[[str], Any]):
+        self.trace = trace
+        self.failure: Optional[BaseException] = None
+
+    def __call__(self, _context: Any, line: Any, length: int) -> None:
+        if self.failure is not None:
+            return
+        try:
+            self.trace(ctypes.string_at(line, length).decode())
+        except BaseException as failure:  # KeyboardInterrupt too: raised from simulate()
+            self.failure = failure
+
+
 def simulate(scenario: ScenarioSource, measure: Union[str, int], seed: Optional[int] = None,
              trace: Optional[Callable[[str], Any]] = None) -> Result:
     """Runs 10,000 trials of `scenario` valued by `measure`.
@@ -245,7 +264,8 @@ def simulate(scenario: ScenarioSource, measure: Union[str, int], seed: Optional[
     seed: the 32-bit seed of the random shocks; None takes the clock's, as
         the program does. The same seed and inputs give the same bits everywhere.
     trace: None to discard the trace lines, or a callable given each line
-        (a str, the newline included), 3 per trial.
+        (a str, the newline included), 3 per trial. If it raises, it is given
+        no more lines and simulate() raises that exception.
 
     The library runs without the interpreter lock: simulations in several
     threads run at once (see simulate_many).
@@ -267,12 +287,12 @@ def simulate(scenario: ScenarioSource, measure: Union[str, int], seed: Optional[
     mean = ctypes.c_double(0.0)
     outputs = _Outputs(results, centres, shares, ctypes.pointer(flag), percentiles, ctypes.pointer(mean))
 
-    if trace is None:
-        callback, mode = _TraceCallback(), _TRACE_NONE
-    else:
-        callback = _TraceCallback(lambda _context, line, length: trace(ctypes.string_at(line, length).decode()))
-        mode = _TRACE_CALLBACK
-    status = library.propsim_simulate(ctypes.byref(record), ctypes.byref(outputs), seed, mode, callback, None)
+    relay = None if trace is None else _TraceRelay(trace)
+    callback = _TraceCallback() if relay is None else _TraceCallback(relay)
+    status = library.propsim_simulate(ctypes.byref(record), ctypes.byref(outputs), seed,
+                                      _TRACE_NONE if relay is None else _TRACE_CALLBACK, callback, None)
+    if relay is not None and relay.failure is not None:
+        raise relay.failure
     if status != 0:
         raise RuntimeError(f"propsim_simulate refused the call (error {status})")
 

@@ -130,6 +130,24 @@ class Simulate(unittest.TestCase):
         self.assertTrue(lines[0].startswith("Purchase Price = ") and lines[0].endswith("\n"))
         self.assertEqual(traced, propsim.simulate(self.scenario, "irr_after_tax", seed=3))
 
+    def test_a_trace_callable_that_raises_is_given_no_more_lines_and_its_exception_propagates(self):
+        import sys
+        lines, unraisable = [], []
+
+        def fail_at_the_fifth(line):
+            lines.append(line)
+            if len(lines) == 5:
+                raise KeyError("enough")
+
+        previous_hook, sys.unraisablehook = sys.unraisablehook, unraisable.append
+        try:
+            with self.assertRaises(KeyError):
+                propsim.simulate(self.scenario, "irr_after_tax", seed=3, trace=fail_at_the_fifth)
+        finally:
+            sys.unraisablehook = previous_hook
+        self.assertEqual(len(lines), 5)
+        self.assertEqual(unraisable, [])  # nothing printed as "Exception ignored"
+
     def test_failures_are_counted_and_percentiles_of_failed_trials_are_none(self):
         never_pays = dict(self.scenario, gross_income=[0.0] * 30, market_value=[0.0] * 30)
         result = propsim.simulate(never_pays, "irr_after_tax", seed=1)

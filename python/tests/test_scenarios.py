@@ -42,6 +42,7 @@ class SameAsTheProgram(unittest.TestCase):
             ('"measure": "irr_after_tax"', '"measure": "irr"'),                        # unknown measure
             ('"currency": "USD",', '"currency": "USD", "currency": "EUR",'),          # given twice
             ('{\n', '[\n'),                                                            # not an object
+            ('{"start": 312000, "growth": 0.025}', '{"start": 1e308, "growth": 1}'),  # overflows
         ]
         with tempfile.TemporaryDirectory() as folder:
             for old, new in edits:
@@ -59,6 +60,42 @@ class SameAsTheProgram(unittest.TestCase):
                     with self.assertRaises(ValueError) as raised:
                         propsim.load_scenario(text.replace(old, new, 1))
                     self.assertEqual(str(raised.exception), after_name.removeprefix(":").removeprefix(" "))
+
+    def test_bytes_that_are_not_utf8_get_the_programs_message(self):
+        text = OFFICE.read_bytes()
+        edits = [
+            (b'"loan_amount":', b'"loan_\xffamount":'),                  # in a key
+            (b'"currency": "USD"', b'"currency": "US\xed\xa0\x80"'),   # a lone surrogate in a value
+            (b'"name": "', b'"name": "\xc0\xaf'),                       # an overlong form
+        ]
+        with tempfile.TemporaryDirectory() as folder:
+            for old, new in edits:
+                with self.subTest(new):
+                    self.assertIn(old, text)
+                    (Path(folder) / "case.json").write_bytes(text.replace(old, new, 1))
+                    finished = run_program("run", "case.json", folder=folder)
+                    self.assertEqual(finished.returncode, 2)
+                    with self.assertRaises(ValueError) as raised:
+                        propsim.load_scenario(text.replace(old, new, 1))
+                    self.assertNotIsInstance(raised.exception, UnicodeError)
+                    self.assertIn("\\x", str(raised.exception))
+                    self.assertEqual("propsim: case.json:" + str(raised.exception) + "\n", finished.stderr)
+
+    def test_input_past_the_programs_limit_is_refused_without_reading_on(self):
+        finished = run_program("run", "/dev/zero", folder=".")
+        self.assertEqual(finished.returncode, 2)
+        with self.assertRaises(ValueError) as raised:
+            propsim.load_scenario("/dev/zero")  # an endless stream: read no further than the limit
+        self.assertEqual("propsim: " + str(raised.exception) + "\n", finished.stderr)
+        limit = 16 << 20
+        with tempfile.TemporaryDirectory() as folder:
+            large = Path(folder) / "large.json"
+            with open(large, "wb") as f:
+                f.truncate(limit + 1)
+            with self.assertRaisesRegex(ValueError, f"^cannot read {large}: it is larger than 16 MiB"):
+                propsim.load_scenario(large)
+        with self.assertRaisesRegex(ValueError, "^cannot read the scenario: it is larger than 16 MiB"):
+            propsim.load_scenario(b" " * (limit + 1))
 
 
 @unittest.skipUnless(PROGRAM, "PROPSIM_PROGRAM is not set")

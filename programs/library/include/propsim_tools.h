@@ -59,6 +59,10 @@ PROPSIM_TOOLS_API int propsim_tools_sensitivity(const char* text, size_t length,
                                                 int measure, unsigned seed, double change,
                                                 unsigned threads, char** document);
 
+/* The most bytes of scenario text the entries above read, as the program
+ * reads at most from one file (16 MiB): more is bad input. */
+PROPSIM_TOOLS_API size_t propsim_tools_input_limit(void);
+
 /* Releases a document of the entries above; NULL is allowed. */
 PROPSIM_TOOLS_API void propsim_tools_free(char* document);
 

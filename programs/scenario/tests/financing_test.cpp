@@ -243,6 +243,23 @@ TEST(ScenarioBlocks, BadBlocksAndReferencesAreNamed)
         {"cash_expense",
          {{"sum", {{{"loan", "paymnt"}}}}},
          "cash_expense.sum[0].loan: unknown part 'paymnt'"},
+        // A key beside a reference or a sum is the key named, not the reference.
+        {"interest_deduction",
+         {{"loan", "balance"}, {"x", 1}},
+         "interest_deduction: unknown key 'x' beside \"loan\", which stands alone"},
+        {"cash_expense",
+         {{"sum", {{{"value", 1}}}}, {"years", 3}},
+         "cash_expense: unknown key 'years' beside \"sum\""},
+        // A schedule that passes the double range, in the first year it does.
+        {"loan",
+         {{"amount", 1e308}, {"rate", 0.065}, {"years", 25}, {"payments_per_year", 1}},
+         "interest_deduction: year 11: the loan's interest is not a finite number"},
+        {"loan",
+         {{"amount", 1680000}, {"rate", 1e300}, {"years", 25}, {"payments_per_year", 1}},
+         "interest_deduction: year 3: the loan's interest is not a finite number"},
+        {"depreciation",
+         {{"basis", 1.7e308}, {"years", 0.5}},
+         "depreciation_deduction: year 1: the depreciation's amount is not a finite number"},
     };
     json deep = {{"value", 1}};
     for (int level = 0; level < 17; ++level) deep = {{"sum", {deep}}};

@@ -250,6 +250,38 @@ INSTANTIATE_TEST_SUITE_P(
                      d["gross_income"] = {{"value", 1}, {"years", 31}};
                  },
                  "gross_income.years: must be 1 to 30, found 31", "gross_income"},
+        bad_case{"rule_key_far_off",
+                 [](json& d) {
+                     d["gross_income"] = {{"start", 1}, {"x", 1}};
+                 },
+                 "gross_income: unknown rule key 'x' (a rule's keys: value, start, growth, step, "
+                 "years, then)",
+                 "gross_income"},
+        // Finite inputs whose series pass the double range: the field and the year named.
+        bad_case{"growth_overflows",
+                 [](json& d) {
+                     d["gross_income"] = {{"start", 1e308}, {"growth", 1}};
+                 },
+                 "gross_income: year 2: the rule's value is not a finite number", "gross_income",
+                 2},
+        bad_case{"step_overflows",
+                 [](json& d) {
+                     d["market_value"] = {{"start", -1.7e308}, {"step", -1e308}};
+                 },
+                 "market_value: year 2: the rule's value is not a finite number", "market_value",
+                 2},
+        bad_case{"sum_overflows",
+                 [](json& d) {
+                     d["cash_expense"] = {{"sum", {{{"value", 1.5e308}}, {{"value", 1.5e308}}}}};
+                 },
+                 "cash_expense: year 1: the sum is not a finite number", "cash_expense", 1},
+        bad_case{"sum_term_overflows",
+                 [](json& d) {
+                     d["cash_expense"] = {
+                         {"sum", {{{"value", 1}}, {{"start", 1e300}, {"growth", 1e10}}}}};
+                 },
+                 "cash_expense.sum[1]: year 2: the rule's value is not a finite number",
+                 "cash_expense", 2},
         bad_case{"rule_growth_text",
                  [](json& d) {
                      d["gross_income"] = {{"start", 1}, {"growth", "3%"}};

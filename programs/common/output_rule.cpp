@@ -1,0 +1,86 @@
+#include "output_rule.h"
+
+#include <compare>
+#include <filesystem>
+#include <map>
+#include <ostream>
+#include <variant>
+
+#include <sys/stat.h>
+
+#include "file_io.h"
+
+namespace propsim_tools {
+namespace {
+
+// What makes two names one file: an existing file's device and inode (so
+// that links, hard links and every spelling of a path agree), else the
+// path a new file would take, its existing folders resolved.
+struct file_identity {
+    dev_t device = 0;
+    ino_t inode = 0;
+    std::string new_path;
+    auto operator<=>(const file_identity&) const = default;
+};
+
+file_identity identity_of(const std::filesystem::path& path)
+{
+    struct stat info {};
+    if (::stat(path.c_str(), &info) == 0) return {info.st_dev, info.st_ino, {}};
+    // Absolute first: of a relative path whose first part does not exist,
+    // weakly_canonical resolves nothing.
+    const std::filesystem::path absolute = std::filesystem::absolute(path).lexically_normal();
+    std::error_code error;
+    const std::filesystem::path resolved = std::filesystem::weakly_canonical(absolute, error);
+    return {0, 0, (error ? absolute : resolved).string()};
+}
+
+}  // namespace
+
+output_check check_outputs(const std::vector<requested_output>& outputs,
+                           const std::vector<std::string>& inputs)
+{
+    // Each file named so far: the input's name, or nothing for an output.
+    std::map<file_identity, const std::string*> named;
+    for (const std::string& input : inputs) named.emplace(identity_of(input), &input);
+    output_check check;
+    const requested_output* standard_output = nullptr;
+    for (const requested_output& o : outputs) {
+        if (o.path.empty()) continue;
+        auto resolved = resolve_output(o.path);
+        if (auto* problem = std::get_if<std::string>(&resolved)) {
+            check.problem = std::move(*problem);
+            return check;
+        }
+        const output_target& target = std::get<output_target>(resolved);
+        if (target.is_standard_output()) {
+            if (standard_output != nullptr) {
+                check.problem = standard_output->option + " " + standard_output->path + " and " +
+                                o.option + " " + o.path +
+                                ": only one output can go to standard output";
+                return check;
+            }
+            standard_output = &o;
+            continue;
+        }
+        // Another descriptor of the process's own (/dev/stderr) is written through.
+        if (target.descriptor >= 0) continue;
+        const auto [at, added] = named.emplace(identity_of(target.path), nullptr);
+        if (added) continue;
+        if (at->second != nullptr)
+            check.problem =
+                o.option + " " + o.path + ": the output would replace the input " + *at->second;
+        else check.problem = "two outputs would both be written to " + o.path;
+        return check;
+    }
+    check.takes_standard_output = standard_output != nullptr;
+    return check;
+}
+
+std::optional<std::string> report_problem(std::ostream& report, std::string_view name)
+{
+    if (report.flush()) return std::nullopt;
+    return "cannot write to " + std::string(name);
+}
+
+}  // namespace propsim_tools

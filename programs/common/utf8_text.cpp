@@ -1,0 +1,31 @@
+#include "utf8_text.h"
+
+namespace propsim_tools {
+
+utf8_step utf8_character_at(std::string_view text, std::size_t at)
+{
+    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+    const unsigned char lead = byte(at);
+    if (lead < 0x80) return {lead, 1};
+    std::size_t length = 0;
+    char32_t character = 0, lowest = 0;
+    if ((lead & 0xE0) == 0xC0) {
+        length = 2, character = lead & 0x1F, lowest = 0x80;
+    } else if ((lead & 0xF0) == 0xE0) {
+        length = 3, character = lead & 0x0F, lowest = 0x800;
+    } else if ((lead & 0xF8) == 0xF0) {
+        length = 4, character = lead & 0x07, lowest = 0x10000;
+    } else {
+        return {std::nullopt, 1};
+    }
+    if (at + length > text.size()) return {std::nullopt, 1};
+    for (std::size_t i = 1; i < length; ++i) {
+        if ((byte(at + i) & 0xC0) != 0x80) return {std::nullopt, 1};
+        character = (character << 6) | (byte(at + i) & 0x3F);
+    }
+    if (character < lowest || character > 0x10FFFF || (character >= 0xD800 && character <= 0xDFFF))
+        return {std::nullopt, 1};
+    return {character, length};
+}
+
+}  // namespace propsim_tools
