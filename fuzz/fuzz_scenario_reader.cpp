@@ -29,6 +29,7 @@ bool same_scenario(const scenario_input& a, const scenario_input& b)
     const propsim_scenario x = scenario_view(a, a.measure.value_or(0), a.holding_years);
     const propsim_scenario y = scenario_view(b, b.measure.value_or(0), b.holding_years);
     for (const auto field : SERIES_FIELDS)
+        // NOLINTNEXTLINE(bugprone-suspicious-memory-comparison): bit for bit on purpose
         if (std::memcmp(x.*field, y.*field, PROPSIM_YEAR_COUNT * sizeof(double)) != 0) return false;
     for (const auto field : SCALAR_FIELDS)
         if (std::bit_cast<std::uint64_t>(x.*field) != std::bit_cast<std::uint64_t>(y.*field))

@@ -25,9 +25,8 @@ void add_warning_flags(CLI::App* command, propsim_tools::warning_policy& policy)
     command->add_flag("--quiet", policy.quiet, "Show no plausibility warnings and no progress");
 }
 
-}  // namespace
-
-int main(int argc, char** argv)
+// The command line, parsed and carried out.
+int run_command_line(int argc, char** argv)
 {
     using namespace propsim_tools;
     keep_threads_between_passes();
@@ -170,4 +169,13 @@ int main(int argc, char** argv)
         if (*years_option) options.holding_years = holding_years;
         return run_command(options, std::cout, std::cerr);
     });
+}
+
+}  // namespace
+
+// Building the command line allocates too: out of memory there is reported
+// like anywhere else.
+int main(int argc, char** argv)
+{
+    return propsim_tools::run_program("propsim", [&] { return run_command_line(argc, argv); });
 }
