@@ -5,7 +5,7 @@
 # build-presets/tidy.
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
-bash "$root/scripts/setup.sh" --tests
+bash "$root/scripts/setup.sh" --tidy
 build=$root/build-presets/tidy
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_EXPORT_COMPILE_COMMANDS=ON \
       -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DPROPSIM_BUILD_TESTS=OFF \
