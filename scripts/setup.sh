@@ -6,6 +6,8 @@
 #                     packages, the cross compiler and user-mode emulator, a
 #                     locale with a decimal comma)
 #   setup.sh --tidy   what building needs, and clang-tidy (it reads a configured tree)
+#   setup.sh --lint   what building needs (the type check reads the package's
+#                     generated field list), the Python and JavaScript linters
 #   setup.sh --format clang-format alone
 set -euo pipefail
 
@@ -15,12 +17,17 @@ build_packages=(g++ clang cmake ninja-build libgtest-dev libgmock-dev libbenchma
 test_packages=(chromium chromium-driver python3-selenium python3-distributed
                python3-hypothesis python3-numpy python3-pandas python3-venv python3-pip
                python3-setuptools g++-aarch64-linux-gnu qemu-user locales)
+# The type check reads what the package and the tests import besides the
+# standard library.
+lint_packages=(flake8 mypy eslint python3-numpy python3-pandas python3-hypothesis
+               python3-selenium python3-distributed python3-setuptools)
 case "${1:-}" in
   "") packages=("${build_packages[@]}") ;;
   --tests) packages=("${build_packages[@]}" "${test_packages[@]}") ;;
   --tidy) packages=("${build_packages[@]}" clang-tidy) ;;
+  --lint) packages=("${build_packages[@]}" "${lint_packages[@]}") ;;
   --format) packages=(clang-format) ;;
-  *) echo "setup: unknown option $1 (--tests, --tidy or --format)" >&2; exit 2 ;;
+  *) echo "setup: unknown option $1 (--tests, --tidy, --lint or --format)" >&2; exit 2 ;;
 esac
 
 missing=()
