@@ -16,6 +16,7 @@
 #include "pro_forma.h"
 #include "scenario_fields.h"
 #include "scenario_loading.h"
+#include "scenario_run.h"
 #include "sensitivity.h"
 #include "svg_chart.h"
 #include "tornado_chart.h"
@@ -169,17 +170,8 @@ api_reply run_reply(std::string_view body, const query_parameters& query, simula
         nlohmann::json written;
         const scenario_input scenario = scenario_of(body, file, &written);
 
-        std::vector<scenario_run> runs;
-        for (const measure_info* m : chosen_measures(measure, scenario.measure)) {
-            scenario_run run;
-            run.file = file;
-            run.stem = file.substr(0, file.rfind('.'));
-            run.scenario = &scenario;
-            run.measure = m;
-            run.holding_years = scenario.holding_years;
-            run.seed = seed;
-            runs.push_back(std::move(run));
-        }
+        std::vector<scenario_run> runs =
+            runs_of_file(file, 0, scenario, measure, std::nullopt, seed);
 
         const auto pass = gate.enter(static_cast<unsigned>(runs.size()));
         if (!pass) refuse(503, busy_message);
