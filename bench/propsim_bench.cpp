@@ -202,7 +202,7 @@ void run_floor(benchmark::State& state, destination d)
 {
     const trace_lines& lines = the_trace_lines();
     destinations().use(d);
-    for (auto _ : state) {
+    for ([[maybe_unused]] auto _ : state) {
         if (d == destination::file) {
             state.PauseTiming();
             trace_destinations::start_over(d);
@@ -221,7 +221,7 @@ void run_calls(benchmark::State& state, int measure, int years, Call&& call)
     const propsim_scenario s = e.inputs();
     outputs o;
     const propsim_outputs out = o.buffers();
-    for (auto _ : state) {
+    for ([[maybe_unused]] auto _ : state) {
         call(s, out);
         benchmark::DoNotOptimize(o.mean_result);
     }
@@ -274,6 +274,7 @@ double seconds_for_calls(library lib, const propsim_scenario& s, std::vector<out
 {
     std::latch start(threads + 1);
     std::vector<std::thread> workers;
+    workers.reserve(static_cast<std::size_t>(threads));
     for (int t = 0; t < threads; ++t)
         workers.emplace_back([&, t] {
             const propsim_outputs out = o[static_cast<std::size_t>(t)].buffers();
@@ -297,7 +298,7 @@ void run_parallel(benchmark::State& state, library lib, int measure, int years)
     std::vector<outputs> o(PARALLEL_THREADS);
     double alone = 0.0;
     double together = 0.0;
-    for (auto _ : state) {
+    for ([[maybe_unused]] auto _ : state) {
         alone += seconds_for_calls(lib, s, o, 1);
         together += seconds_for_calls(lib, s, o, PARALLEL_THREADS);
     }

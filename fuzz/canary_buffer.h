@@ -31,6 +31,7 @@ public:
             if (i == CANARY_COUNT) i += size_;
             if (i == storage_.size()) break;
             const T want = canary(i);
+            // NOLINTNEXTLINE(bugprone-suspicious-memory-comparison): bit for bit on purpose
             if (std::memcmp(&storage_[i], &want, sizeof want) != 0) return false;
         }
         return true;

@@ -3,13 +3,12 @@
 // reader's rules or an error with a message and, for malformed JSON, a
 // position inside the text. Reading the same text twice gives the same, and
 // the plausibility check of a scenario read names a field in every warning.
+#include <algorithm>
 #include <bit>
 #include <cstdint>
 #include <cstring>
 #include <string_view>
 #include <variant>
-
-#include <nlohmann/json.hpp>
 
 #include "line_count.h"
 #include "measures.h"
@@ -23,12 +22,14 @@ namespace {
 using namespace fuzz;
 using namespace propsim_tools;
 
-// Bitwise equality of every number of two scenarios, and of their texts.
+// Bitwise equality of every number of two scenarios, their rules' growth
+// included, and of their texts.
 bool same_scenario(const scenario_input& a, const scenario_input& b)
 {
     const propsim_scenario x = scenario_view(a, a.measure.value_or(0), a.holding_years);
     const propsim_scenario y = scenario_view(b, b.measure.value_or(0), b.holding_years);
     for (const auto field : SERIES_FIELDS)
+        // NOLINTNEXTLINE(bugprone-suspicious-memory-comparison): bit for bit on purpose
         if (std::memcmp(x.*field, y.*field, PROPSIM_YEAR_COUNT * sizeof(double)) != 0) return false;
     for (const auto field : SCALAR_FIELDS)
         if (std::bit_cast<std::uint64_t>(x.*field) != std::bit_cast<std::uint64_t>(y.*field))
@@ -36,7 +37,12 @@ bool same_scenario(const scenario_input& a, const scenario_input& b)
     return x.draw_for_shortfall == y.draw_for_shortfall &&
            x.draw_for_capital == y.draw_for_capital && a.measure == b.measure &&
            a.holding_years == b.holding_years && a.name == b.name &&
-           a.description == b.description && a.currency == b.currency;
+           a.description == b.description && a.currency == b.currency &&
+           std::equal(a.rule_growths.begin(), a.rule_growths.end(), b.rule_growths.begin(),
+                      b.rule_growths.end(), [](const rule_growth& g, const rule_growth& h) {
+                          return g.path == h.path && std::bit_cast<std::uint64_t>(g.rate) ==
+                                                         std::bit_cast<std::uint64_t>(h.rate);
+                      });
 }
 
 }  // namespace
@@ -45,8 +51,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 {
     const std::string_view text(reinterpret_cast<const char*>(data), size);
     const scenario_parse_result result = parse_scenario(text);
-    nlohmann::json written;  // the text's JSON, for the plausibility checks
-    const scenario_parse_result again = parse_scenario(text, &written);
+    const scenario_parse_result again = parse_scenario(text);
     require(result.index() == again.index(), "the same text was read two ways");
 
     if (const auto* error = std::get_if<scenario_error>(&result)) {
@@ -69,7 +74,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             "a scenario with a holding period outside 1 to 30");
     require(same_scenario(scenario, std::get<scenario_input>(again)),
             "the same text gave another scenario");
-    for (const plausibility_warning& w : plausibility_warnings_from_document(scenario, written))
+    for (const plausibility_warning& w : plausibility_warnings(scenario))
         require(!w.field.empty() && !w.message.empty(), "a warning without a field or message");
     return 0;
 }

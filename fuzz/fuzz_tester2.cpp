@@ -132,6 +132,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
 
     for (int k = 0; k < SERIES_COUNT; ++k)
+        // NOLINTNEXTLINE(bugprone-suspicious-memory-comparison): bit for bit on purpose
         require(std::memcmp(before[k].data(), in.series[k].get(), sizeof before[k]) == 0,
                 "an input series was written");
     check_outputs(in, out);

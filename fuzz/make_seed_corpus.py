@@ -98,7 +98,6 @@ seeds['nan_discount'] = example(discount=math.nan, measure=1)
 seeds['minus_one_discount'] = example(discount=-1.0, measure=2)
 
 
-
 def write_corpus(target, files):
     out = os.path.join(HERE, 'corpus', target)
     shutil.rmtree(out, ignore_errors=True)
@@ -110,7 +109,11 @@ def write_corpus(target, files):
 
 write_corpus('tester2', seeds)
 
-codes = lambda *cs: b''.join(i(c) for c in cs)
+
+def codes(*cs):
+    return b''.join(i(c) for c in cs)
+
+
 write_corpus('census_lookup', {
     'first_and_last_keys': codes(601, 99950),
     'absent_codes': codes(605, 600, 0, -1, 99951, 100000),

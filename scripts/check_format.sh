@@ -7,7 +7,7 @@
 #   check_format.sh --fix  format them all in place
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
-bash "$root/scripts/setup.sh" --tests
+bash "$root/scripts/setup.sh" --format
 cd "$root"
 
 mapfile -t sources < <(git ls-files -- '*.c' '*.cc' '*.cpp' '*.h' '*.hpp' |

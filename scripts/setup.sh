@@ -1,20 +1,35 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that this machine lacks; does nothing when every
-# one is present. Run by the other scripts first.
+# one is present. Run by the other scripts first, each asking for what it uses.
 #   setup.sh          what building the libraries and programs needs
 #   setup.sh --tests  that, and what the tests need besides (browser, Python
 #                     packages, the cross compiler and user-mode emulator, a
 #                     locale with a decimal comma)
+#   setup.sh --tidy   what building needs, and clang-tidy (it reads a configured tree)
+#   setup.sh --lint   what building needs (the type check reads the package's
+#                     generated field list), the Python and JavaScript linters
+#   setup.sh --format clang-format alone
 set -euo pipefail
 
-packages=(g++ clang cmake ninja-build libgtest-dev libgmock-dev libbenchmark-dev
-          nlohmann-json3-dev libcli11-dev libcpp-httplib-dev pkgconf python3
-          libclang-rt-dev llvm)
+build_packages=(g++ clang cmake ninja-build libgtest-dev libgmock-dev libbenchmark-dev
+                nlohmann-json3-dev libcli11-dev libcpp-httplib-dev pkgconf python3
+                libclang-rt-dev llvm)
 test_packages=(chromium chromium-driver python3-selenium python3-distributed
                python3-hypothesis python3-numpy python3-pandas python3-venv python3-pip
-               python3-setuptools g++-aarch64-linux-gnu qemu-user locales clang-format
-               clang-tidy python3-jsonschema)
-[ "${1:-}" = --tests ] && packages+=("${test_packages[@]}")
+               python3-setuptools g++-aarch64-linux-gnu qemu-user locales
+               python3-jsonschema)
+# The type check reads what the package and the tests import besides the
+# standard library.
+lint_packages=(flake8 mypy eslint python3-numpy python3-pandas python3-hypothesis
+               python3-selenium python3-distributed python3-setuptools python3-jsonschema)
+case "${1:-}" in
+  "") packages=("${build_packages[@]}") ;;
+  --tests) packages=("${build_packages[@]}" "${test_packages[@]}") ;;
+  --tidy) packages=("${build_packages[@]}" clang-tidy) ;;
+  --lint) packages=("${build_packages[@]}" "${lint_packages[@]}") ;;
+  --format) packages=(clang-format) ;;
+  *) echo "setup: unknown option $1 (--tests, --tidy, --lint or --format)" >&2; exit 2 ;;
+esac
 
 missing=()
 for p in "${packages[@]}"; do

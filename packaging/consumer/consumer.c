@@ -64,6 +64,7 @@ int main(void)
     if (!simulate(42, &mean)) return 1;
     memcpy(first_run, trial_results, sizeof first_run);
     if (!simulate(42, &again) || mean != again ||
+        /* NOLINTNEXTLINE(bugprone-suspicious-memory-comparison): bit for bit on purpose */
         memcmp(first_run, trial_results, sizeof first_run) != 0) {
         fprintf(stderr, "the same seed gave different results\n");
         return 1;

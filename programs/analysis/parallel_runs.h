@@ -36,8 +36,8 @@ void simulate_runs(std::span<scenario_run> runs, unsigned threads, bool keep_tra
                    const progress_report& progress);
 
 // From now on, the threads of one parallel pass wait for the next instead of
-// ending (starting and joining fourteen threads took about a millisecond
-// here, and a batch makes three passes: loading, runs, summary). For a
+// ending: starting and joining a pass's threads costs as much as a small
+// pass's work, and a batch makes three passes (loading, runs, summary). For a
 // program of this project, which lives for one command; a library in a
 // host's process leaves it off, so that no thread of its own outlives a call
 // (a host that forks would hand its child threads the child does not have).

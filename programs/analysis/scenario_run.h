@@ -3,7 +3,10 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "measures.h"
 #include "run_summary.h"
@@ -23,5 +26,14 @@ struct scenario_run {
     simulation_result result;
     run_summary summary{};
 };
+
+// The runs of one scenario file, the program's and the server's alike: one
+// for each measure `measure_option` asks for (see chosen_measures), in the
+// measures' order, all with `seed`, over `holding_years` where given, else
+// the file's own. `scenario` must outlive them.
+std::vector<scenario_run> runs_of_file(const std::string& file, std::size_t file_index,
+                                       const scenario_input& scenario,
+                                       std::string_view measure_option,
+                                       std::optional<int> holding_years, std::uint32_t seed);
 
 }  // namespace propsim_tools

@@ -127,6 +127,7 @@ sensitivity_result run_sensitivity(const scenario_input& scenario, const measure
         result.inputs.push_back(std::move(input));
     }
     std::vector<simulation_request> requests;
+    requests.reserve(scenarios.size());
     for (const scenario_input& s : scenarios)
         requests.push_back({&s, measure.number, s.holding_years, seed, false});
     const std::vector<simulation_result> runs = run_in_parallel(requests, threads, nullptr);

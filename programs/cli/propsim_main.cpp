@@ -27,9 +27,8 @@ void add_warning_flags(CLI::App* command, propsim_tools::warning_policy& policy)
     command->add_flag("--quiet", policy.quiet, "Show no plausibility warnings and no progress");
 }
 
-}  // namespace
-
-int main(int argc, char** argv)
+// The command line, parsed and carried out.
+int run_command_line(int argc, char** argv)
 {
     using namespace propsim_tools;
     keep_threads_between_passes();
@@ -173,4 +172,13 @@ int main(int argc, char** argv)
         if (*serve) return serve_from_module(serve_with, std::cout, std::cerr);
         return run_command(options, std::cout, std::cerr);
     });
+}
+
+}  // namespace
+
+// Building the command line allocates too: out of memory there is reported
+// like anywhere else.
+int main(int argc, char** argv)
+{
+    return propsim_tools::run_program("propsim", [&] { return run_command_line(argc, argv); });
 }

@@ -1,9 +1,11 @@
 #include "run_command.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <exception>
 #include <filesystem>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -79,18 +81,9 @@ std::vector<scenario_run> plan_runs(const std::vector<loaded_scenario>& scenario
     std::vector<scenario_run> runs;
     runs.reserve(scenarios.size() * all_measures.size());
     for (std::size_t f = 0; f < scenarios.size(); ++f) {
-        const loaded_scenario& s = scenarios[f];
-        for (const measure_info* m : chosen_measures(options.measure, s.input.measure)) {
-            scenario_run run;
-            run.file = s.file;
-            run.file_index = f;
-            run.stem = std::filesystem::path(s.file).stem().string();
-            run.scenario = &s.input;
-            run.measure = m;
-            run.holding_years = options.holding_years.value_or(s.input.holding_years);
-            run.seed = seed;
-            runs.push_back(std::move(run));
-        }
+        std::vector<scenario_run> of_file = runs_of_file(
+            scenarios[f].file, f, scenarios[f].input, options.measure, options.holding_years, seed);
+        std::move(of_file.begin(), of_file.end(), std::back_inserter(runs));
     }
     return runs;
 }

@@ -267,7 +267,7 @@ std::optional<std::string> output_stream::finish()
 
 std::optional<std::string> output_stream::commit()
 {
-    if (const auto problem = finish()) return problem;
+    if (auto problem = finish()) return problem;
     if (temporary_.empty() || committed_) return std::nullopt;
     if (::rename(temporary_.c_str(), target_.path.c_str()) != 0)
         return "cannot write " + target_.display_name() + ": " + reason(errno);
@@ -286,10 +286,10 @@ std::optional<std::string> write_outputs(const std::vector<output_file>& files)
         if (auto* problem = std::get_if<std::string>(&opened)) return *problem;
         streams.push_back(std::move(std::get<std::unique_ptr<output_stream>>(opened)));
         streams.back()->write(f.content);
-        if (const auto problem = streams.back()->finish()) return problem;
+        if (auto problem = streams.back()->finish()) return problem;
     }
     for (const auto& s : streams)
-        if (const auto problem = s->commit()) return problem;
+        if (auto problem = s->commit()) return problem;
     return std::nullopt;
 }
 

@@ -59,11 +59,9 @@ int guarded(char** document, Body body)
     }
 }
 
-// Reads the scenario, or puts the program's message in `message`; the
-// text's parsed JSON in `document`, when given.
+// Reads the scenario, or puts the program's message in `message`.
 std::optional<scenario_input> read_scenario(const char* text, size_t length, const char* source,
-                                            std::string& message,
-                                            nlohmann::json* document = nullptr)
+                                            std::string& message)
 {
     if (text == nullptr && length != 0) {
         message = "no text given";
@@ -77,7 +75,7 @@ std::optional<scenario_input> read_scenario(const char* text, size_t length, con
                                                ": " + propsim_tools::too_large_reason());
         return std::nullopt;
     }
-    auto parsed = propsim_tools::parse_scenario(std::string_view(text, length), document);
+    auto parsed = propsim_tools::parse_scenario(std::string_view(text, length));
     if (const auto* e = std::get_if<propsim_tools::scenario_error>(&parsed)) {
         // As the program shows it: a byte that is not UTF-8 escaped, so the
         // message is always text.
@@ -106,11 +104,10 @@ int propsim_tools_read_scenario(const char* text, size_t length, const char* sou
                                 char** document)
 {
     return guarded(document, [&](std::string& out) {
-        nlohmann::json written;
-        const auto scenario = read_scenario(text, length, source, out, &written);
+        const auto scenario = read_scenario(text, length, source, out);
         if (!scenario) return PROPSIM_TOOLS_BAD_INPUT;
         nlohmann::ordered_json warnings = nlohmann::ordered_json::array();
-        for (const auto& w : propsim_tools::plausibility_warnings_from_document(*scenario, written))
+        for (const auto& w : propsim_tools::plausibility_warnings(*scenario))
             warnings.push_back({{"field", w.field}, {"message", w.message}});
         out = nlohmann::ordered_json{{"scenario", propsim_tools::scenario_json(*scenario)},
                                      {"warnings", warnings}}

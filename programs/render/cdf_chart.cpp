@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <limits>
 #include <set>
 #include <vector>
 
@@ -38,7 +39,7 @@ std::string curve_style(std::size_t index, double stroke_width)
 // The range of the finite results of the runs; none when there is none.
 std::optional<axis> result_range(const std::vector<const scenario_run*>& runs)
 {
-    double low = INFINITY, high = -INFINITY;
+    double low = std::numeric_limits<double>::infinity(), high = -low;
     for (const scenario_run* run : runs)
         for (const double r : run->result.outputs.trial_results)
             if (r != PROPSIM_NO_SOLUTION && std::isfinite(r)) {

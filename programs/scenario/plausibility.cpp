@@ -6,8 +6,6 @@
 #include <cstdio>
 #include <set>
 
-#include <nlohmann/json.hpp>
-
 #include "number_format.h"
 #include "scenario_fields.h"
 
@@ -140,27 +138,20 @@ struct checker {
     }
 
     // The growth of every rule the series were written with, sums included.
-    void growth(const nlohmann::json& value, const std::string& path)
+    void growth(const rule_growth& rule)
     {
-        if (!value.is_object()) return;
-        if (value.contains("sum") && value["sum"].is_array())
-            for (std::size_t k = 0; k < value["sum"].size(); ++k)
-                growth(value["sum"][k], path + ".sum[" + std::to_string(k) + "]");
-        if (value.contains("growth") && value["growth"].is_number()) {
-            const double g = value["growth"].get<double>();
-            if (g > highest_plausible_growth)
-                warn(path + ".growth",
-                     short_number(g) + " means " + short_number(g * 100.0) + "% a year; " +
-                         (g > 1.0 ? "did you mean " + short_number(g / 100.0) + "?"
-                                  : "is the growth meant, year after year?"));
-        }
+        const double g = rule.rate;
+        if (g > highest_plausible_growth)
+            warn(rule.path + ".growth",
+                 short_number(g) + " means " + short_number(g * 100.0) + "% a year; " +
+                     (g > 1.0 ? "did you mean " + short_number(g / 100.0) + "?"
+                              : "is the growth meant, year after year?"));
     }
 };
 
 }  // namespace
 
-std::vector<plausibility_warning> plausibility_warnings_from_document(
-    const scenario_input& scenario, const nlohmann::json& document)
+std::vector<plausibility_warning> plausibility_warnings(const scenario_input& scenario)
 {
     checker c{scenario, {}};
     const std::set<std::string_view> volatilities = volatility_names();
@@ -172,11 +163,7 @@ std::vector<plausibility_warning> plausibility_warnings_from_document(
             c.series(f, *m);
     }
     c.loan();
-    if (document.is_object())
-        for (const scenario_field& f : scenario_fields())
-            if (std::holds_alternative<year_series scenario_input::*>(f.member) &&
-                document.contains(f.name))
-                c.growth(document[f.name], std::string(f.name));
+    for (const rule_growth& rule : scenario.rule_growths) c.growth(rule);
     return std::move(c.out);
 }
 

@@ -16,9 +16,8 @@ struct plausibility_warning {
     std::string message;  // "8 means 800%; did you mean 0.08?"
 };
 
-// The scenario as read from `document` (which holds the rules its series
-// were written with, their growth among them).
-std::vector<plausibility_warning> plausibility_warnings_from_document(
-    const scenario_input& scenario, const nlohmann::json& document);
+// The warnings of a scenario as read, the growth of the rules its series
+// were written with among them.
+std::vector<plausibility_warning> plausibility_warnings(const scenario_input& scenario);
 
 }  // namespace propsim_tools

@@ -115,8 +115,10 @@ std::string fields_markdown()
             unit = field_unit_text(f);
             shocked_by = code(propsim_tables::volatility_name(f.input->shocked_by));
         }
-        out += "| " + code(f.name) + " | " + field_kind_text(f) + " | " + unit + " | " +
-               shocked_by + " | " + std::string(f.meaning) + " |\n";
+        for (const std::string& cell :
+             {code(f.name), field_kind_text(f), unit, shocked_by, std::string(f.meaning)})
+            out.append("| ").append(cell).append(" ");
+        out += "|\n";
     }
     return out;
 }

@@ -145,7 +145,9 @@ void read_field_value(scenario_input& out, const scenario_field& field, const js
     const std::string_view path = field.name;
     std::visit(
         overloaded{
-            [&](year_series scenario_input::*m) { out.*m = series_value(value, path, sources); },
+            [&](year_series scenario_input::*m) {
+                out.*m = series_value(value, path, sources, &out.rule_growths);
+            },
             [&](double scenario_input::*m) { out.*m = number_value(value, path); },
             [&](int scenario_input::*m) {
                 const bool years = field.input->unit == propsim_tables::field_unit::years;
@@ -195,7 +197,7 @@ void take_loan_amount(scenario_input& out, const json& document)
 
 }  // namespace
 
-scenario_parse_result parse_scenario(std::string_view text, json* document_out)
+scenario_parse_result parse_scenario(std::string_view text)
 {
     // JSON text holds no NUL byte: a file with one is not text at all.
     if (const std::size_t nul = text.find('\0'); nul != std::string_view::npos)
@@ -225,7 +227,6 @@ scenario_parse_result parse_scenario(std::string_view text, json* document_out)
             if (document.contains(f.name) && f.name != "loan" && f.name != "depreciation")
                 read_field(out, f, document[f.name], sources);
         take_loan_amount(out, document);
-        if (document_out != nullptr) *document_out = std::move(document);
         return out;
     } catch (const json::parse_error& e) {
         return positioned_error(parse_error_reason(e), text, e.byte);

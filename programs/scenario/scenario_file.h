@@ -9,8 +9,7 @@
 #include <string_view>
 #include <type_traits>
 #include <variant>
-
-#include <nlohmann/json_fwd.hpp>
+#include <vector>
 
 #include "field_table.h"
 #include "financing.h"
@@ -44,6 +43,9 @@ struct scenario_input {
     // the series above already hold what follows from them.
     std::optional<loan_terms> loan;
     std::optional<depreciation_terms> depreciation;
+    // The growth of every rule the series were written with, in the order of
+    // the fields and, within a sum, of its terms.
+    std::vector<rule_growth> rule_growths;
 };
 
 // Why a text is not a scenario. Malformed JSON has a position; a fault in the
@@ -58,11 +60,8 @@ struct scenario_error {
 
 using scenario_parse_result = std::variant<scenario_input, scenario_error>;
 
-// Reads a scenario from JSON text (comments allowed). Never throws. When
-// `document` is given, a scenario read without error leaves its parsed JSON
-// there (for what looks at the text as written, such as the plausibility
-// checks), so that the text is parsed once.
-scenario_parse_result parse_scenario(std::string_view text, nlohmann::json* document = nullptr);
+// Reads a scenario from JSON text (comments allowed). Never throws.
+scenario_parse_result parse_scenario(std::string_view text);
 
 // The error as the programs print it: "FILE:LINE:COLUMN: reason" with a
 // position, "FILE: reason" without; with no file, "LINE:COLUMN: reason" and

@@ -2,8 +2,6 @@
 
 #include <ostream>
 
-#include <nlohmann/json.hpp>
-
 #include "file_io.h"
 #include "terminal_text.h"
 
@@ -14,11 +12,10 @@ scenario_load_result load_scenario_file(const std::string& file)
     auto text = read_text_file(file);
     if (const auto* failure = std::get_if<read_failure>(&text)) return failure->message;
     const std::string& content = std::get<std::string>(text);
-    nlohmann::json document;
-    auto parsed = parse_scenario(content, &document);
+    auto parsed = parse_scenario(content);
     if (const auto* e = std::get_if<scenario_error>(&parsed)) return scenario_error_text(file, *e);
     checked_scenario out{std::move(std::get<scenario_input>(parsed)), {}};
-    out.warnings = plausibility_warnings_from_document(out.scenario, document);
+    out.warnings = plausibility_warnings(out.scenario);
     return out;
 }
 

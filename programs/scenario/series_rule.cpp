@@ -81,7 +81,8 @@ void check_rule_keys(const nlohmann::json& rule, std::string_view path)
                             ": \"then\" needs \"years\", the last year of the rule");
 }
 
-year_series rule_series(const nlohmann::json& rule, std::string_view path)
+year_series rule_series(const nlohmann::json& rule, std::string_view path,
+                        std::vector<rule_growth>* growths)
 {
     check_rule_keys(rule, path);
     const std::string at = std::string(path) + ".";
@@ -96,7 +97,9 @@ year_series rule_series(const nlohmann::json& rule, std::string_view path)
     } else {
         out[0] = number_value(rule["start"], at + "start");
         if (rule.contains("growth")) {
-            const double factor = 1.0 + number_value(rule["growth"], at + "growth");
+            const double growth = number_value(rule["growth"], at + "growth");
+            if (growths != nullptr) growths->push_back({std::string(path), growth});
+            const double factor = 1.0 + growth;
             for (std::size_t i = 1; i < out.size(); ++i) out[i] = out[i - 1] * factor;
         } else {
             const double step = number_value(rule["step"], at + "step");
@@ -157,11 +160,12 @@ year_series depreciation_series(const nlohmann::json& part, std::string_view pat
 constexpr int deepest_sum = 16;
 
 year_series series_at(const nlohmann::json& value, std::string_view path,
-                      const series_sources& sources, int depth);
+                      const series_sources& sources, std::vector<rule_growth>* growths, int depth);
 
 // Year by year, the terms added from the first to the last.
 year_series summed_series(const nlohmann::json& terms, std::string_view path,
-                          const series_sources& sources, int depth)
+                          const series_sources& sources, std::vector<rule_growth>* growths,
+                          int depth)
 {
     const std::string at = std::string(path) + ".sum";
     if (depth == deepest_sum)
@@ -173,14 +177,14 @@ year_series summed_series(const nlohmann::json& terms, std::string_view path,
     year_series out{};
     for (std::size_t k = 0; k < terms.size(); ++k) {
         const year_series term =
-            series_at(terms[k], at + "[" + std::to_string(k) + "]", sources, depth + 1);
+            series_at(terms[k], at + "[" + std::to_string(k) + "]", sources, growths, depth + 1);
         for (std::size_t i = 0; i < out.size(); ++i) out[i] = k == 0 ? term[i] : out[i] + term[i];
     }
     return out;
 }
 
 year_series series_at(const nlohmann::json& value, std::string_view path,
-                      const series_sources& sources, int depth)
+                      const series_sources& sources, std::vector<rule_growth>* growths, int depth)
 {
     if (value.is_array()) return listed_series(value, path);
     if (value.is_object()) {
@@ -194,12 +198,12 @@ year_series series_at(const nlohmann::json& value, std::string_view path,
                                         "' beside \"" + std::string(form) +
                                         "\", which stands alone");
             if (form == "sum")
-                return finite_series(summed_series(value["sum"], path, sources, depth), path,
-                                     "the sum");
+                return finite_series(summed_series(value["sum"], path, sources, growths, depth),
+                                     path, "the sum");
             if (form == "loan") return loan_series(value["loan"], path, sources);
             return depreciation_series(value["depreciation"], path, sources);
         }
-        return finite_series(rule_series(value, path), path, "the rule's value");
+        return finite_series(rule_series(value, path, growths), path, "the rule's value");
     }
     throw content_error(std::string(path) + ": expected " + std::to_string(PROPSIM_YEAR_COUNT) +
                         " numbers or a rule such as " + rule_example + ", found " +
@@ -209,9 +213,9 @@ year_series series_at(const nlohmann::json& value, std::string_view path,
 }  // namespace
 
 year_series series_value(const nlohmann::json& value, std::string_view path,
-                         const series_sources& sources)
+                         const series_sources& sources, std::vector<rule_growth>* growths)
 {
-    return series_at(value, path, sources, 0);
+    return series_at(value, path, sources, growths, 0);
 }
 
 }  // namespace propsim_tools

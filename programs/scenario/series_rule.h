@@ -17,6 +17,7 @@
 
 #include <array>
 #include <string_view>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -66,7 +67,10 @@ struct series_sources {
 };
 
 // The series that `value` describes; throws content_error naming `path`.
+// The growth of each of its rules, sums' terms included, is added to
+// `growths` in the order written, when given.
 year_series series_value(const nlohmann::json& value, std::string_view path,
-                         const series_sources& sources = {});
+                         const series_sources& sources = {},
+                         std::vector<rule_growth>* growths = nullptr);
 
 }  // namespace propsim_tools

@@ -216,7 +216,7 @@ void configure(httplib::Server& server, const listen_address& address, simulatio
                                                             : "the request was refused"));
     });
     server.set_exception_handler(
-        [](const httplib::Request&, httplib::Response& res, std::exception_ptr failure) {
+        [](const httplib::Request&, httplib::Response& res, const std::exception_ptr& failure) {
             std::string what = "unknown failure";
             try {
                 std::rethrow_exception(failure);
@@ -272,7 +272,11 @@ int serve_command(const serve_options& options, std::ostream& out, std::ostream&
         server.stop();
     });
     server.listen_after_bind();
-    pthread_kill(stopper.native_handle(), SIGTERM);  // wakes it when listening ended otherwise
+    // Wakes the stopper when listening ended otherwise. SIGTERM is blocked in
+    // every thread and the stopper waits for it with sigwait, so it is taken
+    // there and never ends the process.
+    // NOLINTNEXTLINE(bugprone-bad-signal-to-kill-thread)
+    pthread_kill(stopper.native_handle(), SIGTERM);
     stopper.join();
     pthread_sigmask(SIG_SETMASK, &previous, nullptr);
     err << "propsim: server stopped\n";

@@ -16,6 +16,7 @@
 #include "pro_forma.h"
 #include "scenario_fields.h"
 #include "scenario_loading.h"
+#include "scenario_run.h"
 #include "sensitivity.h"
 #include "series_rule.h"
 #include "svg_chart.h"
@@ -87,12 +88,10 @@ api_reply scenario_error_reply(const std::string& file, const scenario_error& e)
     return {400, body.dump()};
 }
 
-// The scenario of a request's body, or the reply that refuses it; the body's
-// parsed JSON in `document`, when given.
-scenario_input scenario_of(std::string_view body, const std::string& file,
-                           nlohmann::json* document = nullptr)
+// The scenario of a request's body, or the reply that refuses it.
+scenario_input scenario_of(std::string_view body, const std::string& file)
 {
-    auto parsed = parse_scenario(body, document);
+    auto parsed = parse_scenario(body);
     if (const auto* e = std::get_if<scenario_error>(&parsed))
         throw refused{scenario_error_reply(file, *e)};
     return std::move(std::get<scenario_input>(parsed));
@@ -148,20 +147,10 @@ api_reply run_reply(std::string_view body, const query_parameters& query, simula
             refuse(400, "measure: " + unknown_measure_message(measure, "all"));
         const std::uint32_t seed = seed_parameter(parameter(query, "seed"));
 
-        nlohmann::json written;
-        const scenario_input scenario = scenario_of(body, file, &written);
+        const scenario_input scenario = scenario_of(body, file);
 
-        std::vector<scenario_run> runs;
-        for (const measure_info* m : chosen_measures(measure, scenario.measure)) {
-            scenario_run run;
-            run.file = file;
-            run.stem = file.substr(0, file.rfind('.'));
-            run.scenario = &scenario;
-            run.measure = m;
-            run.holding_years = scenario.holding_years;
-            run.seed = seed;
-            runs.push_back(std::move(run));
-        }
+        std::vector<scenario_run> runs =
+            runs_of_file(file, 0, scenario, measure, std::nullopt, seed);
 
         const auto pass = gate.enter(static_cast<unsigned>(runs.size()));
         if (!pass) refuse(503, busy_message);
@@ -172,7 +161,7 @@ api_reply run_reply(std::string_view body, const query_parameters& query, simula
         for (const scenario_run& run : runs) histograms.push_back(histogram_svg(run));
         document["charts"] = {{"histograms", histograms}, {"cdf", cdf_svg(runs)}};
         ordered_json warnings = ordered_json::array();
-        for (const plausibility_warning& w : plausibility_warnings_from_document(scenario, written))
+        for (const plausibility_warning& w : plausibility_warnings(scenario))
             warnings.push_back({{"field", w.field}, {"message", w.message}});
         document["warnings"] = warnings;
         return {200, document.dump()};

@@ -67,6 +67,7 @@ int look_up(std::vector<std::string>& texts, const std::string& json_path,
     if (!all_good) return exit_bad_input;
 
     std::vector<zip_statistics> results;
+    results.reserve(codes.size());
     for (const zip_code& code : codes) results.push_back(look_up_zip(code));
     // With an output on standard output, the statistics go to standard error.
     std::ostream& report = outputs.takes_standard_output ? std::cerr : std::cout;
@@ -86,9 +87,8 @@ int look_up(std::vector<std::string>& texts, const std::string& json_path,
     return exit_ok;
 }
 
-}  // namespace
-
-int main(int argc, char** argv)
+// The command line, parsed and carried out.
+int run_command_line(int argc, char** argv)
 {
     CLI::App app{"Prints the thirteen statistics of each ZIP area, by output name.", "zipstats"};
     use_program_messages(app);
@@ -110,4 +110,13 @@ int main(int argc, char** argv)
     if (const auto status = parse_command_line(app, argc, argv)) return *status;
     remove_temporary_files_on_signals();
     return run_program("zipstats", [&] { return look_up(texts, json_path, csv_path); });
+}
+
+}  // namespace
+
+// Building the command line allocates too: out of memory there is reported
+// like anywhere else.
+int main(int argc, char** argv)
+{
+    return propsim_tools::run_program("zipstats", [&] { return run_command_line(argc, argv); });
 }

@@ -267,16 +267,14 @@ bool write_through_stream(std::FILE* out, const char* line, std::size_t length)
 }
 
 // Takes the stream's lock. A thread that waits in flockfile sleeps until
-// the holder's unlock wakes it, and that round trip through the kernel (tens
-// of microseconds where the processors are virtual) is longer than a block's
-// writes take: threads tracing at once would spend more time handing the lock
-// on than writing. So the lock is tried again every half microsecond for a
-// few microseconds, then between yields of the processor (which lets a
-// holder that shares this processor run) for about half a millisecond, and
-// only then slept on. Measured with eight threads: on 15 processors this
-// matched spinning alone, on 2 it beat both spinning and sleeping at once;
-// pauses that grow between tries were slower (the lock lay free while its
-// waiters paused).
+// the holder's unlock wakes it, and that round trip through the kernel is
+// longer than a block's writes take: threads tracing at once would spend more
+// time handing the lock on than writing. So the lock is tried again after a
+// few pauses, a few times, then between yields of the processor (which lets a
+// holder that shares this processor run), and only then slept on. With many
+// processors this does as well as spinning alone, with few better than
+// spinning or sleeping at once; pauses that grow between tries lose time (the
+// lock lies free while its waiters pause). bench/README.md has the figures.
 void lock_stream(std::FILE* stream)
 {
     constexpr int SPINNING_TRIES = 16;

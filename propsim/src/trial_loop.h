@@ -270,10 +270,9 @@ private:
 // Each round of a block waits on the one before (the next rates come from
 // the values), so three blocks take turns, each one's values worked out a
 // turn ahead of taking them in: the processor has several blocks' rounds in
-// flight at once. Measured with eight lanes: two blocks were 5 % slower than
-// three, four 2 % faster but at 32.5 KB of stack a call, six no faster; with
-// four lanes three to eight were alike. Blocks are drawn in order whichever
-// takes the next.
+// flight at once. Three is the count past which more blocks gained little
+// and would take the call past its stack bound (bench/README.md has the
+// measurements). Blocks are drawn in order whichever takes the next.
 inline constexpr std::size_t RATE_BLOCKS_IN_TURN = 3;
 
 template <class L, std::size_t... I>

@@ -52,6 +52,7 @@ void on_all_threads(Body body)
 {
     std::latch start(THREADS);
     std::vector<std::thread> threads;
+    threads.reserve(THREADS);
     for (int t = 0; t < THREADS; ++t)
         threads.emplace_back([&, t] {
             start.arrive_and_wait();

@@ -142,12 +142,10 @@ void run_eight_lanes_in_the_baseline(const propsim_scenario& inputs, const outco
     seed_generator(g, seed);
     const simulation_settings settings = settings_of(inputs);
     trial_trace lines(sink, master.purchase_price);
-    const trial_setup t{master,
-                        settings,
-                        propsim_tables::find_measure(settings.measure),
-                        out.trial_results,
-                        g,
-                        lines.enabled() ? &lines : nullptr};
+    const propsim_tables::measure_row* measure = propsim_tables::find_measure(settings.measure);
+    ASSERT_NE(measure, nullptr);
+    const trial_setup t{
+        master, settings, measure, out.trial_results, g, lines.enabled() ? &lines : nullptr};
     run_projected_trials<eight_lanes>(t);
     lines.finish();
     summarise_results(out);

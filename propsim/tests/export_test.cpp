@@ -68,6 +68,7 @@ TEST(Export, WholeCallMatchesTheSeededRunAndTracesOnStandardOutput)
         for (std::size_t i = 0; i < got_lines.size(); ++i)
             ASSERT_EQ(got_lines[i], want_lines[i]) << "line " << i;
         EXPECT_EQ(trace.back(), '\n');
+        // NOLINTNEXTLINE(bugprone-suspicious-memory-comparison): bit for bit on purpose
         EXPECT_EQ(std::memcmp(&e, &pristine, sizeof e), 0) << "an input changed";
 
         // The seeded entry, given the same seed, writes the same outputs and trace.
@@ -171,6 +172,7 @@ TEST(Export, ConcurrentCallsWithTheSameArgumentsAgree)
         std::vector<outputs> results(THREADS);
         const std::time_t before = std::time(nullptr);
         std::vector<std::thread> threads;
+        threads.reserve(THREADS);
         for (int t = 0; t < THREADS; ++t) threads.emplace_back([&, t] { call(fn, e, results[t]); });
         for (auto& t : threads) t.join();
         if (std::time(nullptr) != before) continue;  // seeds may differ across a second

@@ -137,6 +137,7 @@ TEST(PerturbScenario, ScalesTheFourInputsByTheFirstDraws)
     rest.income_loss = before.income_loss;
     rest.market_value = before.market_value;
     rest.purchase_price = before.purchase_price;
+    // NOLINTNEXTLINE(bugprone-suspicious-memory-comparison): bit for bit on purpose
     EXPECT_EQ(std::memcmp(&rest, &before, sizeof rest), 0);
 
     EXPECT_EQ(trace.text,
@@ -156,6 +157,7 @@ TEST(PerturbScenario, ZeroVolatilitiesLeaveTheRecordAndStillTrace)
     generator_state g;
     captured_trace trace;
     reference::perturb_scenario(r, 0.0, 0.0, 0.0, 0.0, g, trace.sink());
+    // NOLINTNEXTLINE(bugprone-suspicious-memory-comparison): bit for bit on purpose
     EXPECT_EQ(std::memcmp(&r, &before, sizeof r), 0);
     EXPECT_EQ(trace.text, "Purchase Price = 100\nRandom Number (4) = 807\nCume PDF (4) = 0.871\n");
 }
@@ -168,6 +170,7 @@ TEST(PerturbScenario, DisabledTraceWritesNothingButDrawsAlike)
     captured_trace trace;
     reference::perturb_scenario(a, 0.1, 0.1, 0.1, 0.1, ga, trace.sink());
     reference::perturb_scenario(b, 0.1, 0.1, 0.1, 0.1, gb, trace_sink{});
+    // NOLINTNEXTLINE(bugprone-suspicious-memory-comparison): bit for bit on purpose
     EXPECT_EQ(std::memcmp(&a, &b, sizeof a), 0);
     EXPECT_EQ(ga.value, gb.value);
 }

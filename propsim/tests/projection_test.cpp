@@ -230,6 +230,7 @@ TEST(ProjectYears, FieldsThatFeedNothingChangeNothing)
     b.cumulative_amortization = filled(1e300);
     const projection_record pa = project(a);
     const projection_record pb = project(b);
+    // NOLINTNEXTLINE(bugprone-suspicious-memory-comparison): bit for bit on purpose
     EXPECT_EQ(std::memcmp(&pa.effective_income, &pb.effective_income,
                           sizeof pa - offsetof(projection_record, effective_income)),
               0);
@@ -249,6 +250,7 @@ TEST(ProjectYears, ReprojectingGivesTheSameRecord)
     const projection_record before = p;
     p.project_years(other);
     p.project_years(first);
+    // NOLINTNEXTLINE(bugprone-suspicious-memory-comparison): bit for bit on purpose
     EXPECT_EQ(std::memcmp(&p, &before, sizeof p), 0);
 }
 

@@ -332,6 +332,7 @@ TEST(RegressionChecksum, PresentValueEstimateStaysWithinItsBound)
 // infinities and repeated values included.
 TEST(RegressionChecksum, SortMatchesTheComparisonSort)
 {
+    const double inf = std::numeric_limits<double>::infinity();
     std::mt19937_64 random(11);
     for (int round = 0; round < 20; ++round) {
         outputs o;
@@ -340,7 +341,7 @@ TEST(RegressionChecksum, SortMatchesTheComparisonSort)
             switch (bits % 8) {
             case 0: r = std::bit_cast<double>(bits | 0x7FF0000000000001ull); break;  // any NaN
             case 1: r = (bits & 2) ? -0.0 : 0.0; break;
-            case 2: r = (bits & 2) ? -INFINITY : INFINITY; break;
+            case 2: r = (bits & 2) ? -inf : inf; break;
             case 3: r = static_cast<double>(bits % 5) - 2.0; break;  // repeats
             case 4: r = NO_SOLUTION; break;
             default: r = std::bit_cast<double>(bits); break;  // anything at all

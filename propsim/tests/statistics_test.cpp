@@ -235,7 +235,8 @@ TEST(Statistics, RunsOfEveryLengthSortAsTheReference)
 TEST(SortOrder, IsStrictAndTotal)
 {
     const double nan = std::numeric_limits<double>::quiet_NaN();
-    const double values[] = {-INFINITY, -1.0, -0.0, 0.0, 1.0, INFINITY, nan, -nan};
+    const double inf = std::numeric_limits<double>::infinity();
+    const double values[] = {-inf, -1.0, -0.0, 0.0, 1.0, inf, nan, -nan};
     for (const double a : values) {
         EXPECT_FALSE(reference::sorts_before(a, a));
         for (const double b : values)

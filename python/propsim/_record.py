@@ -8,6 +8,7 @@ class Record(Mapping):
     """Read-only access by key to `_data`; subclasses add what they are."""
 
     __slots__ = ("_data",)
+    _data: Mapping[str, Any]
 
     def __getitem__(self, key: str) -> Any:
         return self._data[key]

@@ -13,6 +13,7 @@ from typing import Any, Optional, Union
 from . import _tools
 from ._record import Record
 
+
 class Scenario(Record):
     """One property's inputs as the propsim program reads them: every field of
     the file by name, each series written out as its 30 numbers (a tuple), the

@@ -59,6 +59,7 @@ class _Outputs(ctypes.Structure):
 _TraceCallback = ctypes.CFUNCTYPE(None, ctypes.c_void_p, ctypes.POINTER(ctypes.c_char), ctypes.c_size_t)
 _TRACE_NONE, _TRACE_CALLBACK = 0, 2
 
+
 @loaded_once
 def _propsim():
     """libpropsim, its entries declared, its version checked."""
@@ -101,9 +102,10 @@ def check_seed(seed: Any) -> int:
     for what is not a whole number at all)."""
     if isinstance(seed, bool) or not isinstance(seed, Integral):
         raise TypeError(f"seed: expected a whole number from 0 to 4294967295, found {seed!r}")
-    if not 0 <= seed <= 0xFFFFFFFF:
+    value = int(seed)
+    if not 0 <= value <= 0xFFFFFFFF:
         raise ValueError(f"seed: must be a whole number from 0 to 4294967295, found {seed!r}")
-    return int(seed)
+    return value
 
 
 def _brief(value: Optional[float]) -> str:
@@ -288,7 +290,7 @@ def simulate(scenario: ScenarioSource, measure: Union[str, int], seed: Optional[
     outputs = _Outputs(results, centres, shares, ctypes.pointer(flag), percentiles, ctypes.pointer(mean))
 
     relay = None if trace is None else _TraceRelay(trace)
-    callback = _TraceCallback() if relay is None else _TraceCallback(relay)
+    callback = _TraceCallback(0) if relay is None else _TraceCallback(relay)
     status = library.propsim_simulate(ctypes.byref(record), ctypes.byref(outputs), seed,
                                       _TRACE_NONE if relay is None else _TRACE_CALLBACK, callback, None)
     if relay is not None and relay.failure is not None:
@@ -306,4 +308,3 @@ def simulate(scenario: ScenarioSource, measure: Union[str, int], seed: Optional[
         summary_percentiles={f"P{p}": summary["percentiles"][f"P{p}"] for p in SUMMARY_PERCENTILES},
         threshold=summary["threshold"], share_below_threshold=summary["share_below_threshold"],
         trials_without_result=summary["trials_without_result"], file=scenario.file, name=scenario.name)
-

@@ -31,8 +31,8 @@ class ProgramOutputs(unittest.TestCase):
     def setUpClass(cls):
         cls.folder = Path(tempfile.mkdtemp(prefix="propsim_outputs_"))
         cls.finished = run_program("run", str(OFFICE), "--measure", "all", "--seed", "42", "--json", "out.json",
-                              "--csv", "out.csv", "--svg", "out.svg", "--trace", "trace.txt", "--threads", "3",
-                              folder=cls.folder)
+                                   "--csv", "out.csv", "--svg", "out.svg", "--trace", "trace.txt", "--threads", "3",
+                                   folder=cls.folder)
         cls.report = json.loads((cls.folder / "out.json").read_text()) if cls.finished.returncode == 0 else None
 
     @classmethod

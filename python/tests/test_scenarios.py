@@ -155,8 +155,10 @@ class Sources(unittest.TestCase):
     def test_values_json_cannot_hold_name_the_field(self):
         scenario = json.loads(OFFICE.read_text())
         cases = [
-            (dict(scenario, purchase_price=math.nan), ValueError, "purchase_price: expected a finite number, found nan"),
-            (dict(scenario, gross_income=[1.0] * 29 + [math.inf]), ValueError, r"gross_income\[29\]: expected a finite"),
+            (dict(scenario, purchase_price=math.nan), ValueError,
+             "purchase_price: expected a finite number, found nan"),
+            (dict(scenario, gross_income=[1.0] * 29 + [math.inf]), ValueError,
+             r"gross_income\[29\]: expected a finite"),
             (dict(scenario, market_value={"start": object()}), TypeError, "market_value.start: expected a number"),
             (dict(scenario, price_volatility=1j), TypeError, "price_volatility: expected a number"),
         ]
@@ -200,7 +202,7 @@ _rule = st.one_of(
 )
 
 
-_loan = st.fixed_dictionaries(
+_loan: st.SearchStrategy[dict[str, float]] = st.fixed_dictionaries(
     # A rate so small that 1 plus the rate of one period is 1 has no schedule
     # (0 is its own case): such rates are left out.
     {"amount": st.floats(1e4, 5e6), "rate": st.one_of(st.just(0.0), st.floats(1e-6, 0.15)),

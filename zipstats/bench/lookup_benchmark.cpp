@@ -43,7 +43,7 @@ void run(benchmark::State& state, const std::vector<int>& codes)
 {
     all_outputs out{};
     std::size_t next = 0;
-    for (auto _ : state) {
+    for ([[maybe_unused]] auto _ : state) {
         benchmark::DoNotOptimize(lookup(codes[next], out));
         benchmark::DoNotOptimize(out);
         next = next + 1 == codes.size() ? 0 : next + 1;

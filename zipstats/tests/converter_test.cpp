@@ -47,7 +47,7 @@ struct converter_run {
 
 fs::path fresh_directory(const std::string& name)
 {
-    const fs::path dir = fs::path(::testing::TempDir()) / ("zipstats_converter_" + name);
+    fs::path dir = fs::path(::testing::TempDir()) / ("zipstats_converter_" + name);
     fs::remove_all(dir);
     fs::create_directories(dir);
     return dir;
@@ -229,11 +229,12 @@ TEST(GoodTable, ConvertsCarryingEveryDoubleExactly)
 
 TEST(GoodTable, ConvertsToTheSameTextWhereverItLies)
 {
+    const std::string table = HEADER + ROW_601 + ROW_99950;
     std::string sources[2];
     for (int i = 0; i < 2; ++i) {
         const fs::path dir = fresh_directory("Reproducible" + std::to_string(i)) / "deeper";
         fs::create_directories(dir);
-        write_text(dir / "areas.csv", HEADER + ROW_601 + ROW_99950);
+        write_text(dir / "areas.csv", table);
         ASSERT_EQ(run_converter(dir / "areas.csv", dir / "out.cpp", "").status, 0);
         sources[i] = read_text(dir / "out.cpp");
     }

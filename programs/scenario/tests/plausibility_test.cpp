@@ -23,13 +23,12 @@ json eight_units()
 
 std::vector<plausibility_warning> warnings_of_text(const std::string& text)
 {
-    json written;
-    const auto parsed = parse_scenario(text, &written);
+    const auto parsed = parse_scenario(text);
     if (const auto* e = std::get_if<scenario_error>(&parsed)) {
         ADD_FAILURE() << e->message;
         return {};
     }
-    return plausibility_warnings_from_document(std::get<scenario_input>(parsed), written);
+    return plausibility_warnings(std::get<scenario_input>(parsed));
 }
 
 std::vector<plausibility_warning> warnings_of(const json& doc)

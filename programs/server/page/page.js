@@ -82,7 +82,7 @@ function withoutComments(text) {
 
 // What a text box holds as a scenario value: a number when it reads as one,
 // else the text itself, which the server then names in its message.
-function valueOf(text) {
+function scenarioValueOf(text) {
   const t = text.trim();
   if (t === "") return undefined;
   const n = Number(t);
@@ -174,7 +174,7 @@ function scalarControl(field, box, describedBy) {
   }
   const isText = field.kind === "text";
   box.append(textInput(id, state.scenario[field.name], describedBy,
-    (t) => setValue(field.name, isText ? (t === "" ? undefined : t) : valueOf(t)),
+    (t) => setValue(field.name, isText ? (t === "" ? undefined : t) : scenarioValueOf(t)),
     isText ? {} : {inputmode: field.kind === "whole number" ? "numeric" : "decimal"}));
 }
 
@@ -192,7 +192,7 @@ function blockControl(field, box, describedBy) {
       const id = `field-${field.name}-${key}`;
       members.append(element("label", {for: id, text: `${humanName(key)}`}),
         textInput(id, block[key], undefined, (t) => {
-          const v = valueOf(t);
+          const v = scenarioValueOf(t);
           if (v === undefined) delete block[key]; else block[key] = v;
         }, {inputmode: "decimal", title: meaning}));
     }
@@ -232,7 +232,7 @@ function seriesControl(field, box, describedBy) {
     const id = `field-${name}-${key}`;
     parts.append(element("label", {for: id, text: label}),
       textInput(id, series[key], undefined, (t) => {
-        const v = valueOf(t);
+        const v = scenarioValueOf(t);
         if (v === undefined) delete series[key]; else series[key] = v;
       }, {inputmode: "decimal", ...attrs}));
   };
@@ -252,7 +252,7 @@ function seriesControl(field, box, describedBy) {
       for (let y = 0; y < state.model.year_count; y++) {
         const id = `field-${name}-year-${y + 1}`;
         table.append(element("label", {for: id, text: `${y + 1}`}),
-          textInput(id, series[y], undefined, (t) => { series[y] = valueOf(t) ?? 0; },
+          textInput(id, series[y], undefined, (t) => { series[y] = scenarioValueOf(t) ?? 0; },
             {inputmode: "decimal"}));
       }
       parts.append(table);

@@ -4,7 +4,6 @@ import os
 import re
 import signal
 import subprocess
-import unittest
 
 PROGRAM = os.environ["PROPSIM_PROGRAM"]
 EXAMPLES = os.environ["PROPSIM_EXAMPLES"]
@@ -68,5 +67,3 @@ def program_json(scenario_path, *options):
                        stdout=subprocess.DEVNULL)
         with open(out) as f:
             return json.load(f)
-
-

@@ -71,6 +71,7 @@ TEST(SimulationGate, ManyThreadsNeverExceedTheSlots)
     simulation_gate gate(3, 64);
     std::atomic<int> running{0}, most{0}, done{0};
     std::vector<std::thread> threads;
+    threads.reserve(32);
     for (int t = 0; t < 32; ++t)
         threads.emplace_back([&] {
             const auto pass = gate.enter(1);
