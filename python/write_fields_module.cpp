@@ -78,9 +78,9 @@ int main(int argc, char** argv)
     out << ")\n\n# The area statistics in census_lookup's output order: name, kind (amount,\n"
            "# share, ratio), decimal places, unit and range.\n"
            "AREA_STATISTICS = (\n";
-#define PROPSIM_WRITE_STATISTIC_(number, name, kind, places, description)              \
-    out << "    (" << quoted(#name) << ", " << quoted(#kind) << ", " << places << ", " \
-        << quoted(description) << "),\n";
+#define PROPSIM_WRITE_STATISTIC_(number, name, kind, places, description)                \
+    out << "    (" << quoted(#name) << ", " << quoted(#kind) << ", " << (places) << ", " \
+        << quoted((description)) << "),\n";
     ZIPSTATS_STATISTICS(PROPSIM_WRITE_STATISTIC_)
 #undef PROPSIM_WRITE_STATISTIC_
     out << ")\n";

@@ -11,7 +11,7 @@ bash "$root/scripts/setup.sh" --tidy
 build=$root/build-presets/tidy
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_EXPORT_COMPILE_COMMANDS=ON \
       -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DPROPSIM_BUILD_TESTS=ON \
-      -DPROPSIM_BUILD_TOOLS=ON -DPROPSIM_BUILD_BENCHMARKS=ON -DPROPSIM_BUILD_FUZZERS=ON >/dev/null
+      -DPROPSIM_BUILD_TOOLS=ON -DPROPSIM_BUILD_BENCHMARKS=ON -DPROPSIM_BUILD_FUZZERS=ON -DPROPSIM_UNITY_BUILD=OFF >/dev/null
 cd "$root"
 mapfile -t sources < <(git ls-files -- '*.c' '*.cc' '*.cpp')
 # The public headers on every file's path: the installed copy's consumer

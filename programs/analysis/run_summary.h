@@ -25,7 +25,8 @@ struct run_summary {
     template <int p>
     const std::optional<double>& percentile() const
     {
-        return percentiles[summary_index(p)];
+        constexpr std::size_t index = summary_index(p);
+        return percentiles[index];
     }
 };
 

@@ -12,8 +12,9 @@ namespace propsim_tools {
 inline constexpr std::array summary_percentiles{5, 10, 25, 50, 75, 90, 95};
 
 // Where P(p) stands in a summary's percentiles; p must be one of them (a
-// constant expression otherwise fails to compile).
-consteval std::size_t summary_index(int p)
+// constant expression otherwise fails to compile, and every caller asks
+// in one).
+constexpr std::size_t summary_index(int p)
 {
     for (std::size_t i = 0; i < summary_percentiles.size(); ++i)
         if (summary_percentiles[i] == p) return i;

@@ -42,7 +42,7 @@ inline void use_program_messages(CLI::App& app)
 // parameters are ("--seed: expected a whole number ...").
 inline CLI::Option* add_whole_number_option(CLI::App* app, const std::string& name,
                                             std::int64_t lowest, std::int64_t highest,
-                                            std::function<void(std::int64_t)> take,
+                                            const std::function<void(std::int64_t)>& take,
                                             const std::string& help)
 {
     const auto read = [name, lowest, highest, take](const std::string& text) {
@@ -56,7 +56,8 @@ inline CLI::Option* add_whole_number_option(CLI::App* app, const std::string& na
 
 // An option taking a finite number in decimal notation, handed to `take`.
 inline CLI::Option* add_number_option(CLI::App* app, const std::string& name,
-                                      std::function<void(double)> take, const std::string& help)
+                                      const std::function<void(double)>& take,
+                                      const std::string& help)
 {
     const auto read = [name, take](const std::string& text) {
         auto parsed = decimal_number(text);
