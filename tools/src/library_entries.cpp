@@ -117,10 +117,11 @@ int propsim_tools_summarise(const double* trial_results, const double* percentil
                                : "no outputs given";
             return PROPSIM_TOOLS_BAD_INPUT;
         }
-        propsim_tools::simulation_outputs outputs;
-        outputs.trial_results.assign(trial_results, trial_results + PROPSIM_TRIAL_COUNT);
-        std::copy_n(percentiles, PROPSIM_PERCENTILE_COUNT, outputs.percentiles.begin());
-        outputs.mean_result = mean_result;
+        const propsim_tools::summary_inputs outputs{
+            {trial_results, PROPSIM_TRIAL_COUNT},
+            std::span<const double, PROPSIM_PERCENTILE_COUNT>(percentiles,
+                                                              PROPSIM_PERCENTILE_COUNT),
+            mean_result};
         out = propsim_tools::summary_json(propsim_tools::summarise_run(outputs, *m, discount_rate))
                   .dump();
         return PROPSIM_TOOLS_OK;
