@@ -4,6 +4,7 @@ from __future__ import annotations
 
 import array
 import ctypes
+import struct
 from numbers import Integral
 from typing import TYPE_CHECKING, Any, Callable, Optional, Union
 
@@ -38,23 +39,42 @@ _C_TYPES = {"number": ctypes.c_double, "whole": ctypes.c_int}
 NUMBER_FIELDS = tuple((name, _C_TYPES[kind]) for name, kind, unit, *_ in FIELDS
                       if kind != "series" and unit != "measure")
 
-_Series = ctypes.c_double * YEAR_COUNT
+# A scenario's series side by side in one block of doubles, in the order of
+# SERIES_FIELDS: packed in one step rather than converted number by number.
+_SeriesBlock = ctypes.c_double * (YEAR_COUNT * len(SERIES_FIELDS))
+_SERIES_PACKING = struct.Struct(f"{_SeriesBlock._length_}d")
+_SERIES_OFFSETS = tuple(i * YEAR_COUNT * ctypes.sizeof(ctypes.c_double) for i in range(len(SERIES_FIELDS)))
+
+_TrialResults = ctypes.c_double * TRIAL_COUNT
+_NO_RESULTS = array.array("d", bytes(ctypes.sizeof(_TrialResults)))
 
 
 class _Scenario(ctypes.Structure):
-    _fields_ = [(name, ctypes.POINTER(ctypes.c_double) if kind == "series" else _C_TYPES[kind])
-                for name, kind, *_ in FIELDS]
+    # A series is the address of its 30 numbers in the scenario's block.
+    _fields_ = [(name, ctypes.c_void_p if kind == "series" else _C_TYPES[kind]) for name, kind, *_ in FIELDS]
+
+
+class _Figures(ctypes.Structure):
+    """The outputs besides the trial results, in one record made at once."""
+    _fields_ = [
+        ("bin_centres", ctypes.c_double * BIN_COUNT),
+        ("bin_shares", ctypes.c_double * BIN_COUNT),
+        ("percentiles", ctypes.c_double * PERCENTILE_COUNT),
+        ("mean_result", ctypes.c_double),
+        ("failure_flag", ctypes.c_int),
+    ]
 
 
 class _Outputs(ctypes.Structure):
-    _fields_ = [
-        ("trial_results", ctypes.POINTER(ctypes.c_double)),
-        ("bin_centres", ctypes.POINTER(ctypes.c_double)),
-        ("bin_shares", ctypes.POINTER(ctypes.c_double)),
-        ("failure_flag", ctypes.POINTER(ctypes.c_int)),
-        ("percentiles", ctypes.POINTER(ctypes.c_double)),
-        ("mean_result", ctypes.POINTER(ctypes.c_double)),
-    ]
+    # The address of each buffer: the trial results, then _Figures' fields.
+    _fields_ = [(name, ctypes.c_void_p) for name in ("trial_results", "bin_centres", "bin_shares", "failure_flag",
+                                                      "percentiles", "mean_result")]
+
+
+_FIGURE_OFFSETS = tuple(getattr(_Figures, name).offset for name, _ in _Outputs._fields_[1:])
+# The figures that become tuples, read back with one unpack each.
+_BINS = struct.Struct(f"{BIN_COUNT}d")
+_PERCENTILES = struct.Struct(f"{PERCENTILE_COUNT}d")
 
 
 _TraceCallback = ctypes.CFUNCTYPE(None, ctypes.c_void_p, ctypes.POINTER(ctypes.c_char), ctypes.c_size_t)
@@ -156,9 +176,9 @@ class Result:
 
     def __init__(self, **fields: Any):
         """Every field by name (simulate() makes Results)."""
-        missing = set(self.__slots__) - set(fields)
-        unknown = set(fields) - set(self.__slots__)
-        if missing or unknown:
+        if fields.keys() != _RESULT_FIELDS:
+            missing = _RESULT_FIELDS - fields.keys()
+            unknown = fields.keys() - _RESULT_FIELDS
             raise TypeError(f"Result: missing {sorted(missing)}, unknown {sorted(unknown)}")
         for name, value in fields.items():
             object.__setattr__(self, name, value)
@@ -207,6 +227,9 @@ class Result:
         return f"Result({', '.join(shown)})"
 
 
+_RESULT_FIELDS = frozenset(Result.__slots__)
+
+
 def _result_from_fields(fields):
     return Result(**fields)
 
@@ -215,12 +238,17 @@ SimulationResult = Result  # the name of earlier versions
 
 
 def _struct(scenario, measure_number):
-    """The library's scenario record over arrays made from `scenario`'s fields;
-    the arrays are kept on the record so that they live as long as it does."""
-    series = {name: _Series(*scenario[name]) for name in SERIES_FIELDS}
-    record = _Scenario(**{n: ctypes.cast(s, ctypes.POINTER(ctypes.c_double)) for n, s in series.items()},
-                       **{n: scenario[n] for n, _ in NUMBER_FIELDS}, measure=measure_number)
-    record._arrays = series
+    """The library's scenario record over one block of `scenario`'s series;
+    the block is kept on the record so that it lives as long as it does."""
+    inputs = scenario._data
+    numbers = []
+    for name in SERIES_FIELDS:
+        numbers += inputs[name]
+    block = _SeriesBlock.from_buffer_copy(_SERIES_PACKING.pack(*numbers))
+    start = ctypes.addressof(block)
+    record = _Scenario(**{n: start + offset for n, offset in zip(SERIES_FIELDS, _SERIES_OFFSETS)},
+                       **{n: inputs[n] for n, _ in NUMBER_FIELDS}, measure=measure_number)
+    record._block = block
     return record
 
 
@@ -249,13 +277,12 @@ def simulate(scenario: ScenarioSource, measure: Union[str, int], seed: Optional[
         scenario = load_scenario(scenario)
     record = _struct(scenario, MEASURES[name])
 
-    results = (ctypes.c_double * TRIAL_COUNT)()
-    centres = (ctypes.c_double * BIN_COUNT)()
-    shares = (ctypes.c_double * BIN_COUNT)()
-    percentiles = (ctypes.c_double * PERCENTILE_COUNT)()
-    flag = ctypes.c_int(0)
-    mean = ctypes.c_double(0.0)
-    outputs = _Outputs(results, centres, shares, ctypes.pointer(flag), percentiles, ctypes.pointer(mean))
+    # The library writes the results straight into the Result's array.
+    trial_results = _NO_RESULTS[:]
+    results = _TrialResults.from_buffer(trial_results)
+    figures = _Figures()
+    at = ctypes.addressof(figures)
+    outputs = _Outputs(ctypes.addressof(results), *(at + offset for offset in _FIGURE_OFFSETS))
 
     if trace is None:
         callback, mode = _TraceCallback(), _TRACE_NONE
@@ -266,12 +293,14 @@ def simulate(scenario: ScenarioSource, measure: Union[str, int], seed: Optional[
     if status != 0:
         raise RuntimeError(f"propsim_simulate refused the call (error {status})")
 
-    summary = _tools.call("propsim_tools_summarise", results, percentiles, mean.value, MEASURES[name],
-                          float(scenario["discount_rate"]))
+    summary = _tools.call("propsim_tools_summarise", results, figures.percentiles, figures.mean_result,
+                          MEASURES[name], float(scenario["discount_rate"]))
     return Result(
-        measure=name, seed=seed, holding_years=scenario["holding_years"],
-        trial_results=array.array("d", results), bin_centres=tuple(centres), bin_shares=tuple(shares),
-        percentiles=tuple(percentiles), mean_result=mean.value, failure_flag=bool(flag.value),
+        measure=name, seed=seed, holding_years=scenario["holding_years"], trial_results=trial_results,
+        bin_centres=_BINS.unpack_from(figures, _Figures.bin_centres.offset),
+        bin_shares=_BINS.unpack_from(figures, _Figures.bin_shares.offset),
+        percentiles=_PERCENTILES.unpack_from(figures, _Figures.percentiles.offset),
+        mean_result=figures.mean_result, failure_flag=bool(figures.failure_flag),
         mean=summary["mean"], standard_error=summary["standard_error"],
         summary_percentiles={f"P{p}": summary["percentiles"][f"P{p}"] for p in SUMMARY_PERCENTILES},
         threshold=summary["threshold"], share_below_threshold=summary["share_below_threshold"],
