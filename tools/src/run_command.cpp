@@ -1,6 +1,7 @@
 #include "run_command.h"
 
 #include <atomic>
+#include <compare>
 #include <cstdio>
 #include <exception>
 #include <filesystem>
@@ -11,9 +12,11 @@
 #include <optional>
 #include <ostream>
 #include <stdexcept>
+#include <string>
 #include <thread>
 #include <utility>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "cdf_chart.h"
@@ -122,12 +125,25 @@ std::vector<planned_output> per_run_outputs(const std::string& option, const std
     return out;
 }
 
-// The file an existing or new path stands for, to compare two paths by.
-std::filesystem::path file_key(const std::filesystem::path& p)
+// The file an existing or new path stands for, to compare two paths by: the
+// device and inode of the file it names, through any links, or for a new file
+// those of its folder and its name. One stat() of an existing file, where
+// resolving the path's links took one readlink() for every part of it.
+struct file_key {
+    dev_t device = 0;
+    ino_t inode = 0;
+    std::string new_name;  // empty for an existing file
+    auto operator<=>(const file_key&) const = default;
+};
+
+file_key file_key_of(const std::filesystem::path& p)
 {
-    std::error_code error;
-    const std::filesystem::path canonical = std::filesystem::weakly_canonical(p, error);
-    return error ? std::filesystem::absolute(p).lexically_normal() : canonical;
+    struct stat info {};
+    if (::stat(p.c_str(), &info) == 0) return {info.st_dev, info.st_ino, ""};
+    const std::filesystem::path folder = p.parent_path().empty() ? "." : p.parent_path();
+    if (::stat(folder.c_str(), &info) == 0)
+        return {info.st_dev, info.st_ino, p.filename().string()};
+    return {0, 0, std::filesystem::absolute(p).lexically_normal().string()};
 }
 
 // No two outputs may be one file, only one may be standard output, none may
@@ -137,8 +153,9 @@ std::filesystem::path file_key(const std::filesystem::path& p)
 bool check_output_paths(const std::vector<planned_output>& outputs,
                         const std::vector<std::string>& inputs)
 {
-    std::map<std::filesystem::path, int> seen;
-    for (const std::string& input : inputs) seen[file_key(input)] = -1;
+    if (outputs.empty()) return false;  // nothing to compare the scenario files with
+    std::map<file_key, int> seen;
+    for (const std::string& input : inputs) seen[file_key_of(input)] = -1;
     const planned_output* standard_output = nullptr;
     for (const planned_output& o : outputs) {
         auto resolved = resolve_output(o.name);
@@ -153,7 +170,7 @@ bool check_output_paths(const std::vector<planned_output>& outputs,
             continue;
         }
         if (target.descriptor >= 0) continue;
-        int& uses = seen[file_key(target.path)];
+        int& uses = seen[file_key_of(target.path)];
         if (uses < 0) throw bad_input("an output would replace the scenario file " + o.name);
         if (++uses == 2)
             throw bad_input(
