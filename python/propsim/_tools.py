@@ -13,7 +13,7 @@ _OK, _BAD_INPUT = 0, 1
 def _tools():
     """libpropsim_tools, loaded after libpropsim, which it links (so that the
     loader finds that one already loaded, wherever it came from)."""
-    from .simulation import _propsim
+    from .simulation import _Outputs, _propsim, _Scenario, _TraceCallback
     _propsim()
     library = load_library("propsim_tools", "PROPSIM_TOOLS_LIBRARY")
     library.propsim_tools_read_scenario.argtypes = [ctypes.c_char_p, ctypes.c_size_t, ctypes.c_char_p,
@@ -21,17 +21,29 @@ def _tools():
     library.propsim_tools_summarise.argtypes = [ctypes.POINTER(ctypes.c_double), ctypes.POINTER(ctypes.c_double),
                                                 ctypes.c_double, ctypes.c_int, ctypes.c_double,
                                                 ctypes.POINTER(ctypes.c_void_p)]
+    library.propsim_tools_simulate.argtypes = [ctypes.POINTER(_Scenario), ctypes.POINTER(_Outputs), ctypes.c_uint32,
+                                               ctypes.c_int, _TraceCallback, ctypes.c_void_p,
+                                               ctypes.POINTER(ctypes.c_void_p)]
     library.propsim_tools_proforma.argtypes = [ctypes.c_char_p, ctypes.c_size_t, ctypes.c_char_p, ctypes.c_int,
                                                ctypes.POINTER(ctypes.c_void_p)]
     library.propsim_tools_sensitivity.argtypes = [ctypes.c_char_p, ctypes.c_size_t, ctypes.c_char_p, ctypes.c_int,
                                                   ctypes.c_uint, ctypes.c_double, ctypes.c_uint,
                                                   ctypes.POINTER(ctypes.c_void_p)]
-    library.propsim_tools_free.argtypes = [ctypes.c_void_p]
-    library.propsim_tools_free.restype = None
     for entry in (library.propsim_tools_read_scenario, library.propsim_tools_summarise,
-                  library.propsim_tools_proforma, library.propsim_tools_sensitivity):
+                  library.propsim_tools_simulate, library.propsim_tools_proforma, library.propsim_tools_sensitivity):
         entry.restype = ctypes.c_int
     return library
+
+
+@loaded_once
+def _free():
+    """propsim_tools_free, called keeping the interpreter lock: freeing takes
+    less than winning the lock back from the threads that wait for it."""
+    library = _tools()
+    free = ctypes.PyDLL(library._name, handle=library._handle).propsim_tools_free
+    free.argtypes = [ctypes.c_void_p]
+    free.restype = None
+    return free
 
 
 def call(entry_name, *arguments):
@@ -44,7 +56,7 @@ def call(entry_name, *arguments):
     try:
         text = ctypes.string_at(document.value).decode() if document.value else ""
     finally:
-        library.propsim_tools_free(document)
+        _free()(document)
     if status == _OK:
         return json.loads(text)
     if status == _BAD_INPUT:

@@ -67,8 +67,8 @@ class _Figures(ctypes.Structure):
 
 class _Outputs(ctypes.Structure):
     # The address of each buffer: the trial results, then _Figures' fields.
-    _fields_ = [(name, ctypes.c_void_p) for name in ("trial_results", "bin_centres", "bin_shares", "failure_flag",
-                                                      "percentiles", "mean_result")]
+    _fields_ = [(name, ctypes.c_void_p) for name in
+                ("trial_results", "bin_centres", "bin_shares", "failure_flag", "percentiles", "mean_result")]
 
 
 _FIGURE_OFFSETS = tuple(getattr(_Figures, name).offset for name, _ in _Outputs._fields_[1:])
@@ -271,7 +271,6 @@ def simulate(scenario: ScenarioSource, measure: Union[str, int], seed: Optional[
     messages), OSError for a file that cannot be read.
     """
     name = measure_name(measure)
-    library = _propsim()
     seed = clock_seed() if seed is None else check_seed(seed)
     if not isinstance(scenario, Scenario):
         scenario = load_scenario(scenario)
@@ -289,12 +288,10 @@ def simulate(scenario: ScenarioSource, measure: Union[str, int], seed: Optional[
     else:
         callback = _TraceCallback(lambda _context, line, length: trace(ctypes.string_at(line, length).decode()))
         mode = _TRACE_CALLBACK
-    status = library.propsim_simulate(ctypes.byref(record), ctypes.byref(outputs), seed, mode, callback, None)
-    if status != 0:
-        raise RuntimeError(f"propsim_simulate refused the call (error {status})")
-
-    summary = _tools.call("propsim_tools_summarise", results, figures.percentiles, figures.mean_result,
-                          MEASURES[name], float(scenario["discount_rate"]))
+    # The simulation and its summary in one call: one hand-over of the
+    # interpreter lock, which threads waiting for it make dear.
+    summary = _tools.call("propsim_tools_simulate", ctypes.byref(record), ctypes.byref(outputs), seed, mode,
+                          callback, None)
     return Result(
         measure=name, seed=seed, holding_years=scenario["holding_years"], trial_results=trial_results,
         bin_centres=_BINS.unpack_from(figures, _Figures.bin_centres.offset),

@@ -130,6 +130,19 @@ class Simulate(unittest.TestCase):
         self.assertTrue(lines[0].startswith("Purchase Price = ") and lines[0].endswith("\n"))
         self.assertEqual(traced, propsim.simulate(self.scenario, "irr_after_tax", seed=3))
 
+    def test_a_call_the_library_refuses_raises_with_its_error(self):
+        # The simulation and its summary are one call of the tools library: a
+        # refusal must not be summarised (here a callback trace without a callback).
+        import ctypes
+        from propsim import _tools, simulation
+        record = simulation._struct(propsim.load_scenario(self.scenario), 1)
+        results, figures = simulation._TrialResults(), simulation._Figures()
+        at = ctypes.addressof(figures)
+        outputs = simulation._Outputs(ctypes.addressof(results), *(at + o for o in simulation._FIGURE_OFFSETS))
+        with self.assertRaisesRegex(RuntimeError, r"propsim_simulate refused the call \(error -?\d+\)"):
+            _tools.call("propsim_tools_simulate", ctypes.byref(record), ctypes.byref(outputs), 1,
+                        simulation._TRACE_CALLBACK, simulation._TraceCallback(), None)
+
     def test_failures_are_counted_and_percentiles_of_failed_trials_are_none(self):
         never_pays = dict(self.scenario, gross_income=[0.0] * 30, market_value=[0.0] * 30)
         result = propsim.simulate(never_pays, "irr_after_tax", seed=1)

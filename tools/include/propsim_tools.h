@@ -10,6 +10,9 @@
 #define PROPSIM_TOOLS_H
 
 #include <stddef.h>
+#include <stdint.h>
+
+#include "propsim.h"
 
 #define PROPSIM_TOOLS_API __attribute__((visibility("default")))
 
@@ -43,6 +46,16 @@ PROPSIM_TOOLS_API int propsim_tools_read_scenario(const char* text, size_t lengt
 PROPSIM_TOOLS_API int propsim_tools_summarise(const double* trial_results,
                                               const double* percentiles, double mean_result,
                                               int measure, double discount_rate, char** document);
+
+/* propsim_simulate (propsim.h) with these arguments, then the summary of its
+ * outputs as propsim_tools_summarise gives it, with the scenario's measure
+ * and discount rate: the two in one call, for a host that gives up a lock of
+ * its own around each call (the Python interpreter's). When the library
+ * refuses the call, PROPSIM_TOOLS_FAILED, and *document gives its error. */
+PROPSIM_TOOLS_API int propsim_tools_simulate(const propsim_scenario* scenario,
+                                             const propsim_outputs* outputs, uint32_t seed,
+                                             int trace_mode, propsim_trace_callback callback,
+                                             void* context, char** document);
 
 /* The base-case pro forma of a scenario (its text as for
  * propsim_tools_read_scenario): the unshocked projection year by year and the

@@ -86,6 +86,25 @@ const measure_info* chosen_measure(const scenario_input& scenario, int number, s
     return m;
 }
 
+// The summary document of one simulation's outputs in `out`, or the message.
+int summarise(const double* trial_results, const double* percentiles, double mean_result,
+              int measure, double discount_rate, std::string& out)
+{
+    const measure_info* m = propsim_tools::find_measure(measure);
+    if (m == nullptr || trial_results == nullptr || percentiles == nullptr) {
+        out = m == nullptr ? propsim_tools::unknown_measure_message(std::to_string(measure))
+                           : "no outputs given";
+        return PROPSIM_TOOLS_BAD_INPUT;
+    }
+    const propsim_tools::summary_inputs outputs{
+        {trial_results, PROPSIM_TRIAL_COUNT},
+        std::span<const double, PROPSIM_PERCENTILE_COUNT>(percentiles, PROPSIM_PERCENTILE_COUNT),
+        mean_result};
+    out = propsim_tools::summary_json(propsim_tools::summarise_run(outputs, *m, discount_rate))
+              .dump();
+    return PROPSIM_TOOLS_OK;
+}
+
 }  // namespace
 
 extern "C" {
@@ -111,20 +130,24 @@ int propsim_tools_summarise(const double* trial_results, const double* percentil
                             double mean_result, int measure, double discount_rate, char** document)
 {
     return guarded(document, [&](std::string& out) {
-        const propsim_tools::measure_info* m = propsim_tools::find_measure(measure);
-        if (m == nullptr || trial_results == nullptr || percentiles == nullptr) {
-            out = m == nullptr ? propsim_tools::unknown_measure_message(std::to_string(measure))
-                               : "no outputs given";
-            return PROPSIM_TOOLS_BAD_INPUT;
+        return summarise(trial_results, percentiles, mean_result, measure, discount_rate, out);
+    });
+}
+
+int propsim_tools_simulate(const propsim_scenario* scenario, const propsim_outputs* outputs,
+                           uint32_t seed, int trace_mode, propsim_trace_callback callback,
+                           void* context, char** document)
+{
+    return guarded(document, [&](std::string& out) -> int {
+        const int status =
+            propsim_simulate(scenario, outputs, seed, static_cast<propsim_trace_mode>(trace_mode),
+                             callback, context);
+        if (status != PROPSIM_OK) {
+            out = "propsim_simulate refused the call (error " + std::to_string(status) + ")";
+            return PROPSIM_TOOLS_FAILED;
         }
-        const propsim_tools::summary_inputs outputs{
-            {trial_results, PROPSIM_TRIAL_COUNT},
-            std::span<const double, PROPSIM_PERCENTILE_COUNT>(percentiles,
-                                                              PROPSIM_PERCENTILE_COUNT),
-            mean_result};
-        out = propsim_tools::summary_json(propsim_tools::summarise_run(outputs, *m, discount_rate))
-                  .dump();
-        return PROPSIM_TOOLS_OK;
+        return summarise(outputs->trial_results, outputs->percentiles, *outputs->mean_result,
+                         scenario->measure, scenario->discount_rate, out);
     });
 }
 
