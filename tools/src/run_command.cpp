@@ -81,11 +81,12 @@ std::vector<scenario_run> plan_runs(const std::vector<loaded_scenario>& scenario
     runs.reserve(scenarios.size() * all_measures.size());
     for (std::size_t f = 0; f < scenarios.size(); ++f) {
         const loaded_scenario& s = scenarios[f];
+        const std::string stem = std::filesystem::path(s.file).stem().string();
         for (const measure_info* m : chosen_measures(options.measure, s.input.measure)) {
             scenario_run run;
             run.file = s.file;
             run.file_index = f;
-            run.stem = std::filesystem::path(s.file).stem().string();
+            run.stem = stem;
             run.scenario = &s.input;
             run.measure = m;
             run.holding_years = options.holding_years.value_or(s.input.holding_years);
