@@ -8,10 +8,9 @@ threads at least 8 times one thread's speed (with 15 processors or more).
 
     python3 python/bench/simulate_benchmark.py [--threads N] [--rounds N]
 
-Run it with the package and the libraries of a build tree, as the tests are:
-PYTHONPATH=build/python/package PROPSIM_LIBRARY=build/lib/libpropsim.so.1
-PROPSIM_TOOLS_LIBRARY=build/lib/libpropsim_tools.so.1; scripts/bench.sh
-python sets these.
+It runs the package and the libraries of the build tree in build/ (or
+$PROPSIM_BUILD_DIR); PROPSIM_LIBRARY and PROPSIM_TOOLS_LIBRARY choose
+other libraries.
 """
 
 import argparse
@@ -24,10 +23,16 @@ import time
 from concurrent.futures import ThreadPoolExecutor
 from pathlib import Path
 
-import propsim
-from propsim import simulation
+ROOT = Path(__file__).resolve().parents[2]
+BUILD = Path(os.environ.get("PROPSIM_BUILD_DIR", ROOT / "build"))
+sys.path.insert(0, str(BUILD / "python" / "package"))
+for _variable, _name in (("PROPSIM_LIBRARY", "propsim"), ("PROPSIM_TOOLS_LIBRARY", "propsim_tools")):
+    os.environ.setdefault(_variable, str(BUILD / "lib" / f"lib{_name}.so.1"))
 
-EXAMPLE = Path(__file__).resolve().parents[2] / "examples" / "office-loan-reserve.json"
+import propsim  # noqa: E402  (from the build tree above)
+from propsim import simulation  # noqa: E402
+
+EXAMPLE = ROOT / "examples" / "office-loan-reserve.json"
 CASES = (("irr_after_tax", 30), ("npv_after_tax", 10))
 CALL_RATIO_TARGET = 1.15
 THREADS_TARGET = 8.0
