@@ -2,7 +2,8 @@
 """The Python package against the library it calls: simulate() against the
 propsim_simulate call it makes (IRR after tax over 30 years, NPV after tax
 over 10), and simulate_many() over 200 scenarios on a pool of threads against
-the same on one thread, the library's own calls on as many threads beside it.
+simulate() of each in turn, the library's own calls on as many threads
+beside it.
 Exits 1 when a target is missed: simulate at most 1.15 times the call, the
 threads at least 8 times one thread's speed (with 15 processors or more).
 
@@ -112,6 +113,15 @@ def many_on_threads(scenarios, measure, threads):
         return time.perf_counter() - start, results
 
 
+def one_by_one(scenarios, measure):
+    """Wall seconds of simulating `scenarios` one after the other in this
+    thread, and the results: the serial figure (a pool of one thread would
+    add the hand-overs of the lock between it and this one)."""
+    start = time.perf_counter()
+    results = [propsim.simulate(s, measure, seed=1) for s in scenarios]
+    return time.perf_counter() - start, results
+
+
 def best_of(count, function):
     """The fastest of `count` runs of `function`, which returns (seconds, ...)."""
     return min((function() for _ in range(count)), key=lambda run: run[0])
@@ -133,13 +143,14 @@ def main():
         print(f"  {measure:14} {years:2} years: call {call * 1e3:7.3f} ms, simulate {whole * 1e3:7.3f} ms, "
               f"paired {ratio:.3f}x (target <= {CALL_RATIO_TARGET})")
 
-    print(f"simulate_many() over {SCENARIO_COUNT} scenarios, 1 thread against {args.threads} (best of 3):")
+    print(f"simulate_many() over {SCENARIO_COUNT} scenarios on {args.threads} threads against simulate() "
+          f"one by one (best of 3):")
     for measure, years in CASES:
         scenarios = [propsim.load_scenario(dict(office, holding_years=years)) for _ in range(SCENARIO_COUNT)]
-        one, serial = best_of(3, lambda: many_on_threads(scenarios, measure, 1))
+        one, serial = best_of(3, lambda: one_by_one(scenarios, measure))
         many, threaded = best_of(3, lambda: many_on_threads(scenarios, measure, args.threads))
         if any(a != b or a.trial_results.tobytes() != b.trial_results.tobytes() for a, b in zip(serial, threaded)):
-            sys.exit(f"simulate benchmark: {measure}: the threads' results differ from one thread's")
+            sys.exit(f"simulate benchmark: {measure}: the threads' results differ from the serial ones")
         calls = [library_call(s, measure) for s in scenarios]
         library_one = min(calls_on_threads(calls, 1) for _ in range(3))
         library_many = min(calls_on_threads(calls, args.threads) for _ in range(3))
