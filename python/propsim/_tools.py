@@ -24,13 +24,16 @@ def _tools():
     library.propsim_tools_simulate.argtypes = [ctypes.POINTER(_Scenario), ctypes.POINTER(_Outputs), ctypes.c_uint32,
                                                ctypes.c_int, _TraceCallback, ctypes.c_void_p,
                                                ctypes.POINTER(ctypes.c_void_p)]
+    library.propsim_tools_simulate_each.argtypes = [ctypes.POINTER(_Scenario), ctypes.POINTER(_Outputs),
+                                                    ctypes.c_size_t, ctypes.c_uint32, ctypes.POINTER(ctypes.c_void_p)]
     library.propsim_tools_proforma.argtypes = [ctypes.c_char_p, ctypes.c_size_t, ctypes.c_char_p, ctypes.c_int,
                                                ctypes.POINTER(ctypes.c_void_p)]
     library.propsim_tools_sensitivity.argtypes = [ctypes.c_char_p, ctypes.c_size_t, ctypes.c_char_p, ctypes.c_int,
                                                   ctypes.c_uint, ctypes.c_double, ctypes.c_uint,
                                                   ctypes.POINTER(ctypes.c_void_p)]
     for entry in (library.propsim_tools_read_scenario, library.propsim_tools_summarise,
-                  library.propsim_tools_simulate, library.propsim_tools_proforma, library.propsim_tools_sensitivity):
+                  library.propsim_tools_simulate, library.propsim_tools_simulate_each, library.propsim_tools_proforma,
+                  library.propsim_tools_sensitivity):
         entry.restype = ctypes.c_int
     return library
 
@@ -50,13 +53,34 @@ def call(entry_name, *arguments):
     """Calls the entry with `arguments` and the document pointer; returns the
     document's JSON as Python values. Bad input raises ValueError with the
     program's message."""
-    library = _tools()
     document = ctypes.c_void_p()
-    status = getattr(library, entry_name)(*arguments, ctypes.byref(document))
+    status = getattr(_tools(), entry_name)(*arguments, ctypes.byref(document))
+    return _document(entry_name, status, _taken_text(document.value))
+
+
+def call_each(entry_name, count, *arguments):
+    """Calls an entry that fills one document for each of `count` things with
+    `arguments` and the documents' array; returns the documents' JSON. Raises
+    as call() does for the first that failed."""
+    documents = (ctypes.c_void_p * count)()
+    status = getattr(_tools(), entry_name)(*arguments, documents)
+    texts = [_taken_text(d) for d in documents]
+    if status == _OK:
+        return [json.loads(text) for text in texts]
+    failed = max((i for i, d in enumerate(documents) if d), default=None)
+    return _document(entry_name, status, "" if failed is None else texts[failed])
+
+
+def _taken_text(document):
+    """The text of a document of the library, which it then frees."""
     try:
-        text = ctypes.string_at(document.value).decode() if document.value else ""
+        return ctypes.string_at(document).decode() if document else ""
     finally:
         _free()(document)
+
+
+def _document(entry_name, status, text):
+    """The JSON of an entry's document, or its failure raised."""
     if status == _OK:
         return json.loads(text)
     if status == _BAD_INPUT:

@@ -8,7 +8,7 @@ from concurrent.futures import Executor, ThreadPoolExecutor
 from typing import Optional, Union
 
 from .scenario import ScenarioSource, load_scenario
-from .simulation import Result, check_seed, clock_seed, measure_name, simulate
+from .simulation import Result, check_seed, clock_seed, measure_name, simulate_each
 
 
 def simulate_many(scenarios: Iterable[ScenarioSource], measure: Union[str, int], seed: Optional[int] = None,
@@ -54,4 +54,4 @@ def _run(executor: Executor, scenarios, measure, seed):
 
 
 def _simulate_each(scenarios, measure, seed):
-    return [simulate(s, measure, seed) for s in scenarios]
+    return simulate_each(scenarios, measure, seed)

@@ -22,10 +22,11 @@ BIN_COUNT = 24
 PERCENTILE_COUNT = 99
 NO_SOLUTION = -100000000.0001  # a trial without a result, as the library writes it; compare by equality
 SUMMARY_PERCENTILES = (5, 10, 25, 50, 75, 90, 95)  # the percentiles of a summary, as p of P(p)
+_PERCENTILE_KEYS = tuple(f"P{p}" for p in SUMMARY_PERCENTILES)  # "P5" ... "P95"
 # A run's summary, by the keys of the program's JSON report: Result.summary()
 # and the columns of to_dataframe().
 SUMMARY_COLUMNS = ("file", "name", "measure", "seed", "mean", "standard_error",
-                   *(f"P{p}" for p in SUMMARY_PERCENTILES), "share_below_threshold", "failures")
+                   *_PERCENTILE_KEYS, "share_below_threshold", "failures")
 
 # The measures and the inputs, from the library's own list of them.
 MEASURES = {name: number for number, name, *_ in MEASURE_TABLE}
@@ -274,15 +275,7 @@ def simulate(scenario: ScenarioSource, measure: Union[str, int], seed: Optional[
     seed = clock_seed() if seed is None else check_seed(seed)
     if not isinstance(scenario, Scenario):
         scenario = load_scenario(scenario)
-    record = _struct(scenario, MEASURES[name])
-
-    # The library writes the results straight into the Result's array.
-    trial_results = _NO_RESULTS[:]
-    results = _TrialResults.from_buffer(trial_results)
-    figures = _Figures()
-    at = ctypes.addressof(figures)
-    outputs = _Outputs(ctypes.addressof(results), *(at + offset for offset in _FIGURE_OFFSETS))
-
+    record, outputs, trial_results, figures = _prepared(scenario, MEASURES[name])
     if trace is None:
         callback, mode = _TraceCallback(), _TRACE_NONE
     else:
@@ -292,14 +285,46 @@ def simulate(scenario: ScenarioSource, measure: Union[str, int], seed: Optional[
     # interpreter lock, which threads waiting for it make dear.
     summary = _tools.call("propsim_tools_simulate", ctypes.byref(record), ctypes.byref(outputs), seed, mode,
                           callback, None)
+    return _result(scenario, name, seed, trial_results, figures, summary)
+
+
+def simulate_each(scenarios: list[Scenario], measure: str, seed: int) -> list[Result]:
+    """simulate() of each Scenario with a measure's name and a checked seed,
+    the trace off, all in one call of the library: the interpreter lock is
+    given up and won back once for them all (simulate_many's tasks)."""
+    number = MEASURES[measure]
+    prepared = [_prepared(s, number) for s in scenarios]
+    records = (_Scenario * len(prepared))(*(record for record, *_ in prepared))
+    outputs = (_Outputs * len(prepared))(*(output for _, output, *_ in prepared))
+    summaries = _tools.call_each("propsim_tools_simulate_each", len(prepared), records, outputs, len(prepared), seed)
+    return [_result(s, measure, seed, trial_results, figures, summary)
+            for s, (_, _, trial_results, figures), summary in zip(scenarios, prepared, summaries)]
+
+
+def _prepared(scenario, measure_number):
+    """The library's record of `scenario` and the outputs it fills (the trial
+    results straight into the array the Result keeps), with that array and
+    the record of the other figures."""
+    record = _struct(scenario, measure_number)
+    trial_results = _NO_RESULTS[:]
+    results = _TrialResults.from_buffer(trial_results)
+    figures = _Figures()
+    at = ctypes.addressof(figures)
+    outputs = _Outputs(ctypes.addressof(results), *(at + offset for offset in _FIGURE_OFFSETS))
+    outputs._buffers = results  # the record holds its address only
+    return record, outputs, trial_results, figures
+
+
+def _result(scenario, measure, seed, trial_results, figures, summary):
+    """The Result of a simulation from its filled outputs and its summary."""
     return Result(
-        measure=name, seed=seed, holding_years=scenario["holding_years"], trial_results=trial_results,
+        measure=measure, seed=seed, holding_years=scenario["holding_years"], trial_results=trial_results,
         bin_centres=_BINS.unpack_from(figures, _Figures.bin_centres.offset),
         bin_shares=_BINS.unpack_from(figures, _Figures.bin_shares.offset),
         percentiles=_PERCENTILES.unpack_from(figures, _Figures.percentiles.offset),
         mean_result=figures.mean_result, failure_flag=bool(figures.failure_flag),
         mean=summary["mean"], standard_error=summary["standard_error"],
-        summary_percentiles={f"P{p}": summary["percentiles"][f"P{p}"] for p in SUMMARY_PERCENTILES},
+        summary_percentiles={key: summary["percentiles"][key] for key in _PERCENTILE_KEYS},
         threshold=summary["threshold"], share_below_threshold=summary["share_below_threshold"],
         failures=summary["trials_without_result"], file=scenario.file, name=scenario.name)
 

@@ -142,6 +142,14 @@ class Simulate(unittest.TestCase):
         with self.assertRaisesRegex(RuntimeError, r"propsim_simulate refused the call \(error -?\d+\)"):
             _tools.call("propsim_tools_simulate", ctypes.byref(record), ctypes.byref(outputs), 1,
                         simulation._TRACE_CALLBACK, simulation._TraceCallback(), None)
+        # Several in one call: the first refused one is reported, after a good one.
+        good = simulation._prepared(propsim.load_scenario(self.scenario), 1)
+        refused = simulation._prepared(propsim.load_scenario(self.scenario), 1)
+        refused[0].gross_income = None
+        records = (simulation._Scenario * 2)(good[0], refused[0])
+        outputs = (simulation._Outputs * 2)(good[1], refused[1])
+        with self.assertRaisesRegex(RuntimeError, r"propsim_simulate refused the call \(error -?\d+\)"):
+            _tools.call_each("propsim_tools_simulate_each", 2, records, outputs, 2, 1)
 
     def test_failures_are_counted_and_percentiles_of_failed_trials_are_none(self):
         never_pays = dict(self.scenario, gross_income=[0.0] * 30, market_value=[0.0] * 30)

@@ -57,6 +57,15 @@ PROPSIM_TOOLS_API int propsim_tools_simulate(const propsim_scenario* scenario,
                                              int trace_mode, propsim_trace_callback callback,
                                              void* context, char** document);
 
+/* propsim_tools_simulate of each of `count` scenarios, with its outputs, the
+ * trace off, one after the other in one call: documents[i] is the i-th
+ * one's. The status is the first that is not PROPSIM_TOOLS_OK, whose
+ * document then says why; no later scenario is simulated, and its document
+ * is NULL. */
+PROPSIM_TOOLS_API int propsim_tools_simulate_each(const propsim_scenario* scenarios,
+                                                  const propsim_outputs* outputs, size_t count,
+                                                  uint32_t seed, char** documents);
+
 /* The base-case pro forma of a scenario (its text as for
  * propsim_tools_read_scenario): the unshocked projection year by year and the
  * deterministic NPV and IRR, the document `propsim proforma --json` writes.

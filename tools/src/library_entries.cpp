@@ -151,6 +151,20 @@ int propsim_tools_simulate(const propsim_scenario* scenario, const propsim_outpu
     });
 }
 
+int propsim_tools_simulate_each(const propsim_scenario* scenarios, const propsim_outputs* outputs,
+                                size_t count, uint32_t seed, char** documents)
+{
+    if (documents == nullptr) return PROPSIM_TOOLS_FAILED;
+    std::fill_n(documents, count, nullptr);
+    if (count > 0 && (scenarios == nullptr || outputs == nullptr)) return PROPSIM_TOOLS_FAILED;
+    for (size_t i = 0; i < count; ++i) {
+        const int status = propsim_tools_simulate(
+            &scenarios[i], &outputs[i], seed, PROPSIM_TRACE_NONE, nullptr, nullptr, &documents[i]);
+        if (status != PROPSIM_TOOLS_OK) return status;
+    }
+    return PROPSIM_TOOLS_OK;
+}
+
 int propsim_tools_proforma(const char* text, size_t length, const char* source, int measure,
                            char** document)
 {
