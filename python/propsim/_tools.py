@@ -13,7 +13,7 @@ _OK, _BAD_INPUT = 0, 1
 def _tools():
     """libpropsim_tools, loaded after libpropsim, which it links (so that the
     loader finds that one already loaded, wherever it came from)."""
-    from .simulation import _Outputs, _propsim, _Scenario, _TraceCallback
+    from .simulation import _Outputs, _propsim, _Scenario, _Summary, _TraceCallback
     _propsim()
     library = load_library("propsim_tools", "PROPSIM_TOOLS_LIBRARY")
     library.propsim_tools_read_scenario.argtypes = [ctypes.c_char_p, ctypes.c_size_t, ctypes.c_char_p,
@@ -22,10 +22,11 @@ def _tools():
                                                 ctypes.c_double, ctypes.c_int, ctypes.c_double,
                                                 ctypes.POINTER(ctypes.c_void_p)]
     library.propsim_tools_simulate.argtypes = [ctypes.POINTER(_Scenario), ctypes.POINTER(_Outputs), ctypes.c_uint32,
-                                               ctypes.c_int, _TraceCallback, ctypes.c_void_p,
+                                               ctypes.c_int, _TraceCallback, ctypes.c_void_p, ctypes.POINTER(_Summary),
                                                ctypes.POINTER(ctypes.c_void_p)]
     library.propsim_tools_simulate_each.argtypes = [ctypes.POINTER(_Scenario), ctypes.POINTER(_Outputs),
-                                                    ctypes.c_size_t, ctypes.c_uint32, ctypes.POINTER(ctypes.c_void_p)]
+                                                    ctypes.c_size_t, ctypes.c_uint32, ctypes.POINTER(_Summary),
+                                                    ctypes.POINTER(ctypes.c_void_p)]
     library.propsim_tools_proforma.argtypes = [ctypes.c_char_p, ctypes.c_size_t, ctypes.c_char_p, ctypes.c_int,
                                                ctypes.POINTER(ctypes.c_void_p)]
     library.propsim_tools_sensitivity.argtypes = [ctypes.c_char_p, ctypes.c_size_t, ctypes.c_char_p, ctypes.c_int,
@@ -40,8 +41,7 @@ def _tools():
 
 @loaded_once
 def _free():
-    """propsim_tools_free, called keeping the interpreter lock: freeing takes
-    less than winning the lock back from the threads that wait for it."""
+    """propsim_tools_free, to be called keeping the interpreter lock."""
     library = _tools()
     free = ctypes.PyDLL(library._name, handle=library._handle).propsim_tools_free
     free.argtypes = [ctypes.c_void_p]
@@ -53,36 +53,32 @@ def call(entry_name, *arguments):
     """Calls the entry with `arguments` and the document pointer; returns the
     document's JSON as Python values. Bad input raises ValueError with the
     program's message."""
+    status, text = _called(entry_name, arguments)
+    _raise_failure(entry_name, status, text)
+    return json.loads(text)
+
+
+def call_filling(entry_name, *arguments):
+    """Calls an entry that fills the caller's records (the simulations') with
+    `arguments` and the document pointer, which holds text only for a
+    failure; raises for a failure as call() does."""
+    _raise_failure(entry_name, *_called(entry_name, arguments))
+
+
+def _called(entry_name, arguments):
+    """The status and the document's text of a call of the entry; the
+    document is freed, keeping the interpreter lock: freeing takes less than
+    winning it back from threads that wait for it."""
     document = ctypes.c_void_p()
     status = getattr(_tools(), entry_name)(*arguments, ctypes.byref(document))
-    return _document(entry_name, status, _taken_text(document.value))
-
-
-def call_each(entry_name, count, *arguments):
-    """Calls an entry that fills one document for each of `count` things with
-    `arguments` and the documents' array; returns the documents' JSON. Raises
-    as call() does for the first that failed."""
-    documents = (ctypes.c_void_p * count)()
-    status = getattr(_tools(), entry_name)(*arguments, documents)
-    texts = [_taken_text(d) for d in documents]
-    if status == _OK:
-        return [json.loads(text) for text in texts]
-    failed = max((i for i, d in enumerate(documents) if d), default=None)
-    return _document(entry_name, status, "" if failed is None else texts[failed])
-
-
-def _taken_text(document):
-    """The text of a document of the library, which it then frees."""
     try:
-        return ctypes.string_at(document).decode() if document else ""
+        return status, ctypes.string_at(document.value).decode() if document.value else ""
     finally:
         _free()(document)
 
 
-def _document(entry_name, status, text):
-    """The JSON of an entry's document, or its failure raised."""
-    if status == _OK:
-        return json.loads(text)
+def _raise_failure(entry_name, status, text):
     if status == _BAD_INPUT:
         raise ValueError(text)
-    raise RuntimeError(f"{entry_name} failed: {text or 'no reason given'}")
+    if status != _OK:
+        raise RuntimeError(f"{entry_name} failed: {text or 'no reason given'}")

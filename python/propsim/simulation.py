@@ -4,6 +4,7 @@ from __future__ import annotations
 
 import array
 import ctypes
+import math
 import struct
 from numbers import Integral
 from typing import TYPE_CHECKING, Any, Callable, Optional, Union
@@ -63,6 +64,20 @@ class _Figures(ctypes.Structure):
         ("percentiles", ctypes.c_double * PERCENTILE_COUNT),
         ("mean_result", ctypes.c_double),
         ("failure_flag", ctypes.c_int),
+    ]
+
+
+class _Summary(ctypes.Structure):
+    """The program's summary of a run as the tools library fills it: NaN for a
+    figure that is none."""
+    _fields_ = [
+        ("mean", ctypes.c_double),
+        ("standard_error", ctypes.c_double),
+        ("percentiles", ctypes.c_double * len(SUMMARY_PERCENTILES)),
+        ("threshold", ctypes.c_double),
+        ("share_below_threshold", ctypes.c_double),
+        ("trials_with_result", ctypes.c_int),
+        ("trials_without_result", ctypes.c_int),
     ]
 
 
@@ -283,8 +298,9 @@ def simulate(scenario: ScenarioSource, measure: Union[str, int], seed: Optional[
         mode = _TRACE_CALLBACK
     # The simulation and its summary in one call: one hand-over of the
     # interpreter lock, which threads waiting for it make dear.
-    summary = _tools.call("propsim_tools_simulate", ctypes.byref(record), ctypes.byref(outputs), seed, mode,
-                          callback, None)
+    summary = _Summary()
+    _tools.call_filling("propsim_tools_simulate", ctypes.byref(record), ctypes.byref(outputs), seed, mode, callback,
+                        None, ctypes.byref(summary))
     return _result(scenario, name, seed, trial_results, figures, summary)
 
 
@@ -296,7 +312,8 @@ def simulate_each(scenarios: list[Scenario], measure: str, seed: int) -> list[Re
     prepared = [_prepared(s, number) for s in scenarios]
     records = (_Scenario * len(prepared))(*(record for record, *_ in prepared))
     outputs = (_Outputs * len(prepared))(*(output for _, output, *_ in prepared))
-    summaries = _tools.call_each("propsim_tools_simulate_each", len(prepared), records, outputs, len(prepared), seed)
+    summaries = (_Summary * len(prepared))()
+    _tools.call_filling("propsim_tools_simulate_each", records, outputs, len(prepared), seed, summaries)
     return [_result(s, measure, seed, trial_results, figures, summary)
             for s, (_, _, trial_results, figures), summary in zip(scenarios, prepared, summaries)]
 
@@ -323,8 +340,14 @@ def _result(scenario, measure, seed, trial_results, figures, summary):
         bin_shares=_BINS.unpack_from(figures, _Figures.bin_shares.offset),
         percentiles=_PERCENTILES.unpack_from(figures, _Figures.percentiles.offset),
         mean_result=figures.mean_result, failure_flag=bool(figures.failure_flag),
-        mean=summary["mean"], standard_error=summary["standard_error"],
-        summary_percentiles={key: summary["percentiles"][key] for key in _PERCENTILE_KEYS},
-        threshold=summary["threshold"], share_below_threshold=summary["share_below_threshold"],
-        failures=summary["trials_without_result"], file=scenario.file, name=scenario.name)
+        mean=_figure(summary.mean), standard_error=_figure(summary.standard_error),
+        summary_percentiles=dict(zip(_PERCENTILE_KEYS, map(_figure, summary.percentiles))),
+        threshold=_figure(summary.threshold), share_below_threshold=_figure(summary.share_below_threshold),
+        failures=summary.trials_without_result, file=scenario.file, name=scenario.name)
+
+
+def _figure(value):
+    """A figure of the summary, None where it is none or not finite, as the
+    program's JSON report gives it (null)."""
+    return value if math.isfinite(value) else None
 
