@@ -10,7 +10,7 @@ std::optional<double> result_value(double value)
     return value;
 }
 
-run_summary summarise_run(const simulation_outputs& outputs, const measure_info& measure,
+run_summary summarise_run(const summary_inputs& outputs, const measure_info& measure,
                           double discount_rate)
 {
     run_summary s{};
@@ -41,6 +41,14 @@ run_summary summarise_run(const simulation_outputs& outputs, const measure_info&
         s.standard_error = deviation / std::sqrt(static_cast<double>(s.trials_with_result));
     }
     return s;
+}
+
+run_summary summarise_run(const simulation_outputs& outputs, const measure_info& measure,
+                          double discount_rate)
+{
+    return summarise_run(
+        summary_inputs{outputs.trial_results, outputs.percentiles, outputs.mean_result}, measure,
+        discount_rate);
 }
 
 }  // namespace propsim_tools

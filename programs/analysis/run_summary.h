@@ -3,6 +3,7 @@
 
 #include <array>
 #include <optional>
+#include <span>
 
 #include "measures.h"
 #include "simulation_run.h"
@@ -33,8 +34,21 @@ struct run_summary {
 // A percentile as shown: none for a trial without a result.
 std::optional<double> result_value(double value);
 
+// What a summary reads of a simulation's outputs, wherever the caller holds
+// them (the library's entry summarises the caller's buffers in place).
+struct summary_inputs {
+    std::span<const double> trial_results;  // sorted
+    std::span<const double, PROPSIM_PERCENTILE_COUNT> percentiles;
+    double mean_result;
+
+    // P(p), p from 1 to 99.
+    double percentile(int p) const { return percentiles[static_cast<std::size_t>(p - 1)]; }
+};
+
 // Standard error of the mean: the sample standard deviation of the trials
 // with a result over the square root of their number.
+run_summary summarise_run(const summary_inputs& outputs, const measure_info& measure,
+                          double discount_rate);
 run_summary summarise_run(const simulation_outputs& outputs, const measure_info& measure,
                           double discount_rate);
 

@@ -11,11 +11,12 @@ std::vector<scenario_run> runs_of_file(const std::string& file, std::size_t file
 {
     const std::vector<const measure_info*> measures =
         chosen_measures(measure_option, scenario.measure);
+    const std::string stem = std::filesystem::path(file).stem().string();
     std::vector<scenario_run> runs(measures.size());
     for (std::size_t i = 0; i < measures.size(); ++i) {
         scenario_run& run = runs[i];
         run.file = file;
-        run.stem = std::filesystem::path(file).stem().string();
+        run.stem = stem;
         run.file_index = file_index;
         run.scenario = &scenario;
         run.measure = measures[i];

@@ -1,5 +1,6 @@
 #include "output_rule.h"
 
+#include <algorithm>
 #include <compare>
 #include <filesystem>
 #include <map>
@@ -14,25 +15,25 @@ namespace propsim_tools {
 namespace {
 
 // What makes two names one file: an existing file's device and inode (so
-// that links, hard links and every spelling of a path agree), else the
-// path a new file would take, its existing folders resolved.
+// that links, hard links and every spelling of a path agree), else a new
+// file's folder's and its name there.
 struct file_identity {
     dev_t device = 0;
     ino_t inode = 0;
-    std::string new_path;
+    std::string new_name;  // a new file's name in its folder; empty for an existing file
     auto operator<=>(const file_identity&) const = default;
 };
 
 file_identity identity_of(const std::filesystem::path& path)
 {
+    // One stat() of an existing file, or of a new file's folder: resolving
+    // the path's links instead takes a readlink() for every part of it.
     struct stat info {};
     if (::stat(path.c_str(), &info) == 0) return {info.st_dev, info.st_ino, {}};
-    // Absolute first: of a relative path whose first part does not exist,
-    // weakly_canonical resolves nothing.
-    const std::filesystem::path absolute = std::filesystem::absolute(path).lexically_normal();
-    std::error_code error;
-    const std::filesystem::path resolved = std::filesystem::weakly_canonical(absolute, error);
-    return {0, 0, (error ? absolute : resolved).string()};
+    const std::filesystem::path folder = path.parent_path().empty() ? "." : path.parent_path();
+    if (::stat(folder.c_str(), &info) == 0)
+        return {info.st_dev, info.st_ino, path.filename().string()};
+    return {0, 0, std::filesystem::absolute(path).lexically_normal().string()};
 }
 
 }  // namespace
@@ -40,10 +41,14 @@ file_identity identity_of(const std::filesystem::path& path)
 output_check check_outputs(const std::vector<requested_output>& outputs,
                            const std::vector<std::string>& inputs)
 {
+    output_check check;
+    // Without an output nothing is compared, and no input is looked at.
+    if (std::all_of(outputs.begin(), outputs.end(),
+                    [](const requested_output& o) { return o.path.empty(); }))
+        return check;
     // Each file named so far: the input's name, or nothing for an output.
     std::map<file_identity, const std::string*> named;
     for (const std::string& input : inputs) named.emplace(identity_of(input), &input);
-    output_check check;
     const requested_output* standard_output = nullptr;
     for (const requested_output& o : outputs) {
         if (o.path.empty()) continue;

@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <exception>
+#include <iterator>
+#include <limits>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -96,6 +98,65 @@ const measure_info* chosen_measure(const scenario_input& scenario, int number, s
     return m;
 }
 
+// The summary of one simulation's outputs, or nothing with the message in `out`.
+std::optional<propsim_tools::run_summary> summary_of(const double* trial_results,
+                                                     const double* percentiles, double mean_result,
+                                                     int measure, double discount_rate,
+                                                     std::string& out)
+{
+    const measure_info* m = propsim_tools::find_measure(measure);
+    if (m == nullptr || trial_results == nullptr || percentiles == nullptr) {
+        out = m == nullptr ? propsim_tools::unknown_measure_message(std::to_string(measure))
+                           : "no outputs given";
+        return std::nullopt;
+    }
+    const propsim_tools::summary_inputs outputs{
+        {trial_results, PROPSIM_TRIAL_COUNT},
+        std::span<const double, PROPSIM_PERCENTILE_COUNT>(percentiles, PROPSIM_PERCENTILE_COUNT),
+        mean_result};
+    return propsim_tools::summarise_run(outputs, *m, discount_rate);
+}
+
+// The summary as the caller's record holds it: NaN for a figure that is none.
+propsim_tools_summary summary_record(const propsim_tools::run_summary& s)
+{
+    constexpr double none = std::numeric_limits<double>::quiet_NaN();
+    propsim_tools_summary out{};
+    out.mean = s.mean.value_or(none);
+    out.standard_error = s.standard_error.value_or(none);
+    static_assert(std::size(out.percentiles) == propsim_tools::summary_percentiles.size());
+    for (std::size_t i = 0; i < s.percentiles.size(); ++i)
+        out.percentiles[i] = s.percentiles[i].value_or(none);
+    out.threshold = s.threshold;
+    out.share_below_threshold = s.share_below.value_or(none);
+    out.trials_with_result = s.trials_with_result;
+    out.trials_without_result = s.trials_without_result;
+    return out;
+}
+
+// propsim_simulate and the summary of its outputs into `summary`, or the
+// message in `out`.
+int simulate_and_summarise(const propsim_scenario* scenario, const propsim_outputs* outputs,
+                           uint32_t seed, int trace_mode, propsim_trace_callback callback,
+                           void* context, propsim_tools_summary* summary, std::string& out)
+{
+    if (summary == nullptr) {
+        out = "no summary given";
+        return PROPSIM_TOOLS_BAD_INPUT;
+    }
+    const int status = propsim_simulate(
+        scenario, outputs, seed, static_cast<propsim_trace_mode>(trace_mode), callback, context);
+    if (status != PROPSIM_OK) {
+        out = "propsim_simulate refused the call (error " + std::to_string(status) + ")";
+        return PROPSIM_TOOLS_FAILED;
+    }
+    const auto s = summary_of(outputs->trial_results, outputs->percentiles, *outputs->mean_result,
+                              scenario->measure, scenario->discount_rate, out);
+    if (!s) return PROPSIM_TOOLS_BAD_INPUT;
+    *summary = summary_record(*s);
+    return PROPSIM_TOOLS_OK;
+}
+
 }  // namespace
 
 extern "C" {
@@ -120,18 +181,39 @@ int propsim_tools_summarise(const double* trial_results, const double* percentil
                             double mean_result, int measure, double discount_rate, char** document)
 {
     return guarded(document, [&](std::string& out) {
-        const propsim_tools::measure_info* m = propsim_tools::find_measure(measure);
-        if (m == nullptr || trial_results == nullptr || percentiles == nullptr) {
-            out = m == nullptr ? propsim_tools::unknown_measure_message(std::to_string(measure))
-                               : "no outputs given";
+        const auto s =
+            summary_of(trial_results, percentiles, mean_result, measure, discount_rate, out);
+        if (!s) return PROPSIM_TOOLS_BAD_INPUT;
+        out = propsim_tools::summary_json(*s).dump();
+        return PROPSIM_TOOLS_OK;
+    });
+}
+
+int propsim_tools_simulate(const propsim_scenario* scenario, const propsim_outputs* outputs,
+                           uint32_t seed, int trace_mode, propsim_trace_callback callback,
+                           void* context, propsim_tools_summary* summary, char** document)
+{
+    return guarded(document, [&](std::string& out) {
+        return simulate_and_summarise(scenario, outputs, seed, trace_mode, callback, context,
+                                      summary, out);
+    });
+}
+
+int propsim_tools_simulate_each(const propsim_scenario* scenarios, const propsim_outputs* outputs,
+                                size_t count, uint32_t seed, propsim_tools_summary* summaries,
+                                char** document)
+{
+    return guarded(document, [&](std::string& out) -> int {
+        if (count > 0 && (scenarios == nullptr || outputs == nullptr || summaries == nullptr)) {
+            out = "no scenarios, outputs or summaries given";
             return PROPSIM_TOOLS_BAD_INPUT;
         }
-        propsim_tools::simulation_outputs outputs;
-        outputs.trial_results.assign(trial_results, trial_results + PROPSIM_TRIAL_COUNT);
-        std::copy_n(percentiles, PROPSIM_PERCENTILE_COUNT, outputs.percentiles.begin());
-        outputs.mean_result = mean_result;
-        out = propsim_tools::summary_json(propsim_tools::summarise_run(outputs, *m, discount_rate))
-                  .dump();
+        for (size_t i = 0; i < count; ++i) {
+            const int status =
+                simulate_and_summarise(&scenarios[i], &outputs[i], seed, PROPSIM_TRACE_NONE,
+                                       nullptr, nullptr, &summaries[i], out);
+            if (status != PROPSIM_TOOLS_OK) return status;
+        }
         return PROPSIM_TOOLS_OK;
     });
 }

@@ -13,7 +13,7 @@ _OK, _BAD_INPUT = 0, 1
 def _tools():
     """libpropsim_tools, loaded after libpropsim, which it links (so that the
     loader finds that one already loaded, wherever it came from)."""
-    from .simulation import _propsim
+    from .simulation import _Outputs, _propsim, _Scenario, _Summary, _TraceCallback
     _propsim()
     library = load_library("propsim_tools", "PROPSIM_TOOLS_LIBRARY")
     library.propsim_tools_read_scenario.argtypes = [ctypes.c_char_p, ctypes.c_size_t, ctypes.c_char_p,
@@ -21,6 +21,12 @@ def _tools():
     library.propsim_tools_summarise.argtypes = [ctypes.POINTER(ctypes.c_double), ctypes.POINTER(ctypes.c_double),
                                                 ctypes.c_double, ctypes.c_int, ctypes.c_double,
                                                 ctypes.POINTER(ctypes.c_void_p)]
+    library.propsim_tools_simulate.argtypes = [ctypes.POINTER(_Scenario), ctypes.POINTER(_Outputs), ctypes.c_uint32,
+                                               ctypes.c_int, _TraceCallback, ctypes.c_void_p, ctypes.POINTER(_Summary),
+                                               ctypes.POINTER(ctypes.c_void_p)]
+    library.propsim_tools_simulate_each.argtypes = [ctypes.POINTER(_Scenario), ctypes.POINTER(_Outputs),
+                                                    ctypes.c_size_t, ctypes.c_uint32, ctypes.POINTER(_Summary),
+                                                    ctypes.POINTER(ctypes.c_void_p)]
     library.propsim_tools_proforma.argtypes = [ctypes.c_char_p, ctypes.c_size_t, ctypes.c_char_p, ctypes.c_int,
                                                ctypes.POINTER(ctypes.c_void_p)]
     library.propsim_tools_sensitivity.argtypes = [ctypes.c_char_p, ctypes.c_size_t, ctypes.c_char_p, ctypes.c_int,
@@ -28,10 +34,9 @@ def _tools():
                                                   ctypes.POINTER(ctypes.c_void_p)]
     library.propsim_tools_input_limit.argtypes = []
     library.propsim_tools_input_limit.restype = ctypes.c_size_t
-    library.propsim_tools_free.argtypes = [ctypes.c_void_p]
-    library.propsim_tools_free.restype = None
     for entry in (library.propsim_tools_read_scenario, library.propsim_tools_summarise,
-                  library.propsim_tools_proforma, library.propsim_tools_sensitivity):
+                  library.propsim_tools_simulate, library.propsim_tools_simulate_each, library.propsim_tools_proforma,
+                  library.propsim_tools_sensitivity):
         entry.restype = ctypes.c_int
     return library
 
@@ -41,19 +46,46 @@ def input_limit() -> int:
     return int(_tools().propsim_tools_input_limit())
 
 
+@loaded_once
+def _free():
+    """propsim_tools_free, to be called keeping the interpreter lock."""
+    library = _tools()
+    free = ctypes.PyDLL(library._name, handle=library._handle).propsim_tools_free
+    free.argtypes = [ctypes.c_void_p]
+    free.restype = None
+    return free
+
+
 def call(entry_name, *arguments):
     """Calls the entry with `arguments` and the document pointer; returns the
     document's JSON as Python values. Bad input raises ValueError with the
     program's message."""
-    library = _tools()
+    status, text = _called(entry_name, arguments)
+    _raise_failure(entry_name, status, text)
+    return json.loads(text)
+
+
+def call_filling(entry_name, *arguments):
+    """Calls an entry that fills the caller's records (the simulations') with
+    `arguments` and the document pointer, which holds text only for a
+    failure; raises for a failure as call() does."""
+    _raise_failure(entry_name, *_called(entry_name, arguments))
+
+
+def _called(entry_name, arguments):
+    """The status and the document's text of a call of the entry; the
+    document is freed, keeping the interpreter lock: freeing takes less than
+    winning it back from threads that wait for it."""
     document = ctypes.c_void_p()
-    status = getattr(library, entry_name)(*arguments, ctypes.byref(document))
+    status = getattr(_tools(), entry_name)(*arguments, ctypes.byref(document))
     try:
-        text = ctypes.string_at(document.value).decode() if document.value else ""
+        return status, ctypes.string_at(document.value).decode() if document.value else ""
     finally:
-        library.propsim_tools_free(document)
-    if status == _OK:
-        return json.loads(text)
+        _free()(document)
+
+
+def _raise_failure(entry_name, status, text):
     if status == _BAD_INPUT:
         raise ValueError(text)
-    raise RuntimeError(f"{entry_name} failed: {text or 'no reason given'}")
+    if status != _OK:
+        raise RuntimeError(f"{entry_name} failed: {text or 'no reason given'}")

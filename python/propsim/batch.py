@@ -8,7 +8,7 @@ from concurrent.futures import Executor, ThreadPoolExecutor
 from typing import Optional, Union
 
 from .scenario import ScenarioSource, load_scenario
-from .simulation import Result, check_seed, clock_seed, measure_name, simulate
+from .simulation import Result, check_seed, clock_seed, measure_name, simulate_each
 
 
 def simulate_many(scenarios: Iterable[ScenarioSource], measure: Union[str, int], seed: Optional[int] = None,
@@ -40,6 +40,18 @@ def simulate_many(scenarios: Iterable[ScenarioSource], measure: Union[str, int],
     return _run(executor, loaded, name, seed)
 
 
+# Tasks handed to the executor for each processor. A task is a few
+# simulations in turn, not one: every task's future takes the interpreter
+# lock from the simulating threads when it is made, taken and finished.
+_TASKS_PER_PROCESSOR = 4
+
+
 def _run(executor: Executor, scenarios, measure, seed):
-    futures = [executor.submit(simulate, s, measure, seed) for s in scenarios]
-    return [f.result() for f in futures]
+    size = max(1, len(scenarios) // (_TASKS_PER_PROCESSOR * (os.cpu_count() or 1)))
+    futures = [executor.submit(_simulate_each, scenarios[i:i + size], measure, seed)
+               for i in range(0, len(scenarios), size)]
+    return [result for f in futures for result in f.result()]
+
+
+def _simulate_each(scenarios, measure, seed):
+    return simulate_each(scenarios, measure, seed)

@@ -4,6 +4,8 @@ from __future__ import annotations
 
 import array
 import ctypes
+import math
+import struct
 from numbers import Integral
 from typing import TYPE_CHECKING, Any, Callable, Optional, Union
 
@@ -20,10 +22,11 @@ TRIAL_COUNT = 10000
 BIN_COUNT = 24
 PERCENTILE_COUNT = 99
 NO_SOLUTION = -100000000.0001  # a trial without a result, as the library writes it; compare by equality
+_PERCENTILE_KEYS = tuple(f"P{p}" for p in SUMMARY_PERCENTILES)  # "P5" ... "P95"
 # A run's summary, by the keys of the program's JSON report: Result.summary()
 # and the columns of to_dataframe().
 SUMMARY_COLUMNS = ("file", "name", "measure", "seed", "mean", "standard_error",
-                   *(f"P{p}" for p in SUMMARY_PERCENTILES), "share_below_threshold", "trials_without_result")
+                   *_PERCENTILE_KEYS, "share_below_threshold", "trials_without_result")
 
 # The measures and the inputs, from the library's own list of them.
 MEASURES = {name: number for number, name, *_ in MEASURE_TABLE}
@@ -37,23 +40,56 @@ _C_TYPES = {"number": ctypes.c_double, "whole": ctypes.c_int}
 NUMBER_FIELDS = tuple((name, _C_TYPES[kind]) for name, kind, unit, *_ in FIELDS
                       if kind != "series" and unit != "measure")
 
-_Series = ctypes.c_double * YEAR_COUNT
+# A scenario's series side by side in one block of doubles, in the order of
+# SERIES_FIELDS: packed in one step rather than converted number by number.
+_SeriesBlock = ctypes.c_double * (YEAR_COUNT * len(SERIES_FIELDS))
+_SERIES_PACKING = struct.Struct(f"{_SeriesBlock._length_}d")
+_SERIES_OFFSETS = tuple(i * YEAR_COUNT * ctypes.sizeof(ctypes.c_double) for i in range(len(SERIES_FIELDS)))
+
+_TrialResults = ctypes.c_double * TRIAL_COUNT
+_NO_RESULTS = array.array("d", bytes(ctypes.sizeof(_TrialResults)))
 
 
 class _Scenario(ctypes.Structure):
-    _fields_ = [(name, ctypes.POINTER(ctypes.c_double) if kind == "series" else _C_TYPES[kind])
-                for name, kind, *_ in FIELDS]
+    # A series is the address of its 30 numbers in the scenario's block.
+    _fields_ = [(name, ctypes.c_void_p if kind == "series" else _C_TYPES[kind]) for name, kind, *_ in FIELDS]
+
+
+class _Figures(ctypes.Structure):
+    """The outputs besides the trial results, in one record made at once."""
+    _fields_ = [
+        ("bin_centres", ctypes.c_double * BIN_COUNT),
+        ("bin_shares", ctypes.c_double * BIN_COUNT),
+        ("percentiles", ctypes.c_double * PERCENTILE_COUNT),
+        ("mean_result", ctypes.c_double),
+        ("failure_flag", ctypes.c_int),
+    ]
+
+
+class _Summary(ctypes.Structure):
+    """The program's summary of a run as the tools library fills it: NaN for a
+    figure that is none."""
+    _fields_ = [
+        ("mean", ctypes.c_double),
+        ("standard_error", ctypes.c_double),
+        ("percentiles", ctypes.c_double * len(SUMMARY_PERCENTILES)),
+        ("threshold", ctypes.c_double),
+        ("share_below_threshold", ctypes.c_double),
+        ("trials_with_result", ctypes.c_int),
+        ("trials_without_result", ctypes.c_int),
+    ]
 
 
 class _Outputs(ctypes.Structure):
-    _fields_ = [
-        ("trial_results", ctypes.POINTER(ctypes.c_double)),
-        ("bin_centres", ctypes.POINTER(ctypes.c_double)),
-        ("bin_shares", ctypes.POINTER(ctypes.c_double)),
-        ("failure_flag", ctypes.POINTER(ctypes.c_int)),
-        ("percentiles", ctypes.POINTER(ctypes.c_double)),
-        ("mean_result", ctypes.POINTER(ctypes.c_double)),
-    ]
+    # The address of each buffer: the trial results, then _Figures' fields.
+    _fields_ = [(name, ctypes.c_void_p) for name in
+                ("trial_results", "bin_centres", "bin_shares", "failure_flag", "percentiles", "mean_result")]
+
+
+_FIGURE_OFFSETS = tuple(getattr(_Figures, name).offset for name, _ in _Outputs._fields_[1:])
+# The figures that become tuples, read back with one unpack each.
+_BINS = struct.Struct(f"{BIN_COUNT}d")
+_PERCENTILES = struct.Struct(f"{PERCENTILE_COUNT}d")
 
 
 _TraceCallback = ctypes.CFUNCTYPE(None, ctypes.c_void_p, ctypes.POINTER(ctypes.c_char), ctypes.c_size_t)
@@ -162,9 +198,9 @@ class Result:
         for trials_without_result."""
         if "failures" in fields and "trials_without_result" not in fields:
             fields["trials_without_result"] = fields.pop("failures")
-        missing = set(self.__slots__) - set(fields)
-        unknown = set(fields) - set(self.__slots__)
-        if missing or unknown:
+        if fields.keys() != _RESULT_FIELDS:
+            missing = _RESULT_FIELDS - fields.keys()
+            unknown = fields.keys() - _RESULT_FIELDS
             raise TypeError(f"Result: missing {sorted(missing)}, unknown {sorted(unknown)}")
         for name, value in fields.items():
             object.__setattr__(self, name, value)
@@ -219,6 +255,9 @@ class Result:
         return f"Result({', '.join(shown)})"
 
 
+_RESULT_FIELDS = frozenset(Result.__slots__)
+
+
 def _result_from_fields(fields):
     return Result(**fields)
 
@@ -227,12 +266,17 @@ SimulationResult = Result  # the name of earlier versions
 
 
 def _struct(scenario, measure_number):
-    """The library's scenario record over arrays made from `scenario`'s fields;
-    the arrays are kept on the record so that they live as long as it does."""
-    series = {name: _Series(*scenario[name]) for name in SERIES_FIELDS}
-    record = _Scenario(**{n: ctypes.cast(s, ctypes.POINTER(ctypes.c_double)) for n, s in series.items()},
-                       **{n: scenario[n] for n, _ in NUMBER_FIELDS}, measure=measure_number)
-    record._arrays = series
+    """The library's scenario record over one block of `scenario`'s series;
+    the block is kept on the record so that it lives as long as it does."""
+    inputs = scenario._data
+    numbers = []
+    for name in SERIES_FIELDS:
+        numbers += inputs[name]
+    block = _SeriesBlock.from_buffer_copy(_SERIES_PACKING.pack(*numbers))
+    start = ctypes.addressof(block)
+    record = _Scenario(**{n: start + offset for n, offset in zip(SERIES_FIELDS, _SERIES_OFFSETS)},
+                       **{n: inputs[n] for n, _ in NUMBER_FIELDS}, measure=measure_number)
+    record._block = block
     return record
 
 
@@ -275,36 +319,67 @@ def simulate(scenario: ScenarioSource, measure: Union[str, int], seed: Optional[
     messages), OSError for a file that cannot be read.
     """
     name = measure_name(measure)
-    library = _propsim()
     seed = clock_seed() if seed is None else check_seed(seed)
     if not isinstance(scenario, Scenario):
         scenario = load_scenario(scenario)
-    record = _struct(scenario, MEASURES[name])
-
-    results = (ctypes.c_double * TRIAL_COUNT)()
-    centres = (ctypes.c_double * BIN_COUNT)()
-    shares = (ctypes.c_double * BIN_COUNT)()
-    percentiles = (ctypes.c_double * PERCENTILE_COUNT)()
-    flag = ctypes.c_int(0)
-    mean = ctypes.c_double(0.0)
-    outputs = _Outputs(results, centres, shares, ctypes.pointer(flag), percentiles, ctypes.pointer(mean))
-
+    record, outputs, trial_results, figures = _prepared(scenario, MEASURES[name])
     relay = None if trace is None else _TraceRelay(trace)
     callback = _TraceCallback(0) if relay is None else _TraceCallback(relay)
-    status = library.propsim_simulate(ctypes.byref(record), ctypes.byref(outputs), seed,
-                                      _TRACE_NONE if relay is None else _TRACE_CALLBACK, callback, None)
+    mode = _TRACE_NONE if relay is None else _TRACE_CALLBACK
+    # The simulation and its summary in one call: one hand-over of the
+    # interpreter lock, which threads waiting for it make dear.
+    summary = _Summary()
+    _tools.call_filling("propsim_tools_simulate", ctypes.byref(record), ctypes.byref(outputs), seed, mode, callback,
+                        None, ctypes.byref(summary))
     if relay is not None and relay.failure is not None:
         raise relay.failure
-    if status != 0:
-        raise RuntimeError(f"propsim_simulate refused the call (error {status})")
+    return _result(scenario, name, seed, trial_results, figures, summary)
 
-    summary = _tools.call("propsim_tools_summarise", results, percentiles, mean.value, MEASURES[name],
-                          float(scenario["discount_rate"]))
+
+def simulate_each(scenarios: list[Scenario], measure: str, seed: int) -> list[Result]:
+    """simulate() of each Scenario with a measure's name and a checked seed,
+    the trace off, all in one call of the library: the interpreter lock is
+    given up and won back once for them all (simulate_many's tasks)."""
+    number = MEASURES[measure]
+    prepared = [_prepared(s, number) for s in scenarios]
+    records = (_Scenario * len(prepared))(*(record for record, *_ in prepared))
+    outputs = (_Outputs * len(prepared))(*(output for _, output, *_ in prepared))
+    summaries = (_Summary * len(prepared))()
+    _tools.call_filling("propsim_tools_simulate_each", records, outputs, len(prepared), seed, summaries)
+    return [_result(s, measure, seed, trial_results, figures, summary)
+            for s, (_, _, trial_results, figures), summary in zip(scenarios, prepared, summaries)]
+
+
+def _prepared(scenario, measure_number):
+    """The library's record of `scenario` and the outputs it fills (the trial
+    results straight into the array the Result keeps), with that array and
+    the record of the other figures."""
+    record = _struct(scenario, measure_number)
+    trial_results = _NO_RESULTS[:]
+    results = _TrialResults.from_buffer(trial_results)
+    figures = _Figures()
+    at = ctypes.addressof(figures)
+    outputs = _Outputs(ctypes.addressof(results), *(at + offset for offset in _FIGURE_OFFSETS))
+    outputs._buffers = results  # the record holds its address only
+    return record, outputs, trial_results, figures
+
+
+def _result(scenario, measure, seed, trial_results, figures, summary):
+    """The Result of a simulation from its filled outputs and its summary."""
     return Result(
-        measure=name, seed=seed, holding_years=scenario["holding_years"],
-        trial_results=array.array("d", results), bin_centres=tuple(centres), bin_shares=tuple(shares),
-        percentiles=tuple(percentiles), mean_result=mean.value, failure_flag=bool(flag.value),
-        mean=summary["mean"], standard_error=summary["standard_error"],
-        summary_percentiles={f"P{p}": summary["percentiles"][f"P{p}"] for p in SUMMARY_PERCENTILES},
-        threshold=summary["threshold"], share_below_threshold=summary["share_below_threshold"],
-        trials_without_result=summary["trials_without_result"], file=scenario.file, name=scenario.name)
+        measure=measure, seed=seed, holding_years=scenario["holding_years"], trial_results=trial_results,
+        bin_centres=_BINS.unpack_from(figures, _Figures.bin_centres.offset),
+        bin_shares=_BINS.unpack_from(figures, _Figures.bin_shares.offset),
+        percentiles=_PERCENTILES.unpack_from(figures, _Figures.percentiles.offset),
+        mean_result=figures.mean_result, failure_flag=bool(figures.failure_flag),
+        mean=_figure(summary.mean), standard_error=_figure(summary.standard_error),
+        summary_percentiles=dict(zip(_PERCENTILE_KEYS, map(_figure, summary.percentiles))),
+        threshold=_figure(summary.threshold), share_below_threshold=_figure(summary.share_below_threshold),
+        trials_without_result=summary.trials_without_result, file=scenario.file, name=scenario.name)
+
+
+def _figure(value):
+    """A figure of the summary, None where it is none or not finite, as the
+    program's JSON report gives it (null)."""
+    return value if math.isfinite(value) else None
+

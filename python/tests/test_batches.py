@@ -2,6 +2,7 @@
 
 import json
 import unittest
+from unittest import mock
 from concurrent.futures import Executor, Future, ThreadPoolExecutor
 
 import propsim
@@ -37,7 +38,13 @@ class SimulateMany(unittest.TestCase):
         one_by_one = [propsim.simulate(s, "npv_after_tax", seed=77) for s in scenarios]
         serial = InCaller()
         self.assertEqual(propsim.simulate_many(scenarios, "npv_after_tax", seed=77, executor=serial), one_by_one)
-        self.assertEqual(serial.calls, len(scenarios))
+        self.assertGreater(serial.calls, 0)
+        # On one processor the tasks hold several scenarios each: still in order.
+        few_tasks = InCaller()
+        with mock.patch("os.cpu_count", return_value=1):
+            self.assertEqual(propsim.simulate_many(scenarios, "npv_after_tax", seed=77, executor=few_tasks),
+                             one_by_one)
+        self.assertLess(few_tasks.calls, len(scenarios))
         with ThreadPoolExecutor(max_workers=4) as threads:
             self.assertEqual(propsim.simulate_many(scenarios, "npv_after_tax", seed=77, executor=threads), one_by_one)
         self.assertEqual(propsim.simulate_many(scenarios, "npv_after_tax", seed=77), one_by_one)

@@ -62,6 +62,11 @@ class ProgramOutputs(unittest.TestCase):
             self.assertEqual(result.mean_result, r["mean"])
             self.assertEqual(list(result.percentiles[:3]), r["all_percentiles"][:3])
             self.assertEqual(result.percentile(95), r["percentiles"]["P95"])
+            # The summary, made by the program's own code, read back from memory.
+            self.assertEqual((result.mean, result.standard_error, result.summary_percentiles,
+                              result.threshold, result.share_below_threshold, result.failures),
+                             (r["mean"], r["standard_error"], r["percentiles"], r["threshold"],
+                              r["share_below_threshold"], r["trials_without_result"]))
 
     def test_csv_is_the_sorted_trial_results(self):
         with open(self.folder / "out-irr_after_tax.csv", newline="") as f:
@@ -147,6 +152,28 @@ class Simulate(unittest.TestCase):
             sys.unraisablehook = previous_hook
         self.assertEqual(len(lines), 5)
         self.assertEqual(unraisable, [])  # nothing printed as "Exception ignored"
+
+    def test_a_call_the_library_refuses_raises_with_its_error(self):
+        # The simulation and its summary are one call of the tools library: a
+        # refusal must not be summarised (here a callback trace without a callback).
+        import ctypes
+        from propsim import _tools, simulation
+        record = simulation._struct(propsim.load_scenario(self.scenario), 1)
+        results, figures = simulation._TrialResults(), simulation._Figures()
+        at = ctypes.addressof(figures)
+        outputs = simulation._Outputs(ctypes.addressof(results), *(at + o for o in simulation._FIGURE_OFFSETS))
+        with self.assertRaisesRegex(RuntimeError, r"propsim_simulate refused the call \(error -?\d+\)"):
+            _tools.call_filling("propsim_tools_simulate", ctypes.byref(record), ctypes.byref(outputs), 1,
+                                simulation._TRACE_CALLBACK, simulation._TraceCallback(0), None,
+                                ctypes.byref(simulation._Summary()))
+        # Several in one call: the first refused one is reported, after a good one.
+        good = simulation._prepared(propsim.load_scenario(self.scenario), 1)
+        refused = simulation._prepared(propsim.load_scenario(self.scenario), 1)
+        refused[0].gross_income = None
+        records = (simulation._Scenario * 2)(good[0], refused[0])
+        outputs = (simulation._Outputs * 2)(good[1], refused[1])
+        with self.assertRaisesRegex(RuntimeError, r"propsim_simulate refused the call \(error -?\d+\)"):
+            _tools.call_filling("propsim_tools_simulate_each", records, outputs, 2, 1, (simulation._Summary * 2)())
 
     def test_failures_are_counted_and_percentiles_of_failed_trials_are_none(self):
         never_pays = dict(self.scenario, gross_income=[0.0] * 30, market_value=[0.0] * 30)

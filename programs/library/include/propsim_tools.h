@@ -4,12 +4,17 @@
  * way and describe a run with the same figures.
  *
  * Every entry fills *document with text that the caller releases with
- * propsim_tools_free, and returns one of the statuses below. The entries keep
- * no state and may be called from any number of threads at once. */
+ * propsim_tools_free (the simulations' entries give their summaries in a
+ * record, and the text only when they fail), and returns one of the
+ * statuses below. The entries keep no state and may be called from any
+ * number of threads at once. */
 #ifndef PROPSIM_TOOLS_H
 #define PROPSIM_TOOLS_H
 
 #include <stddef.h>
+#include <stdint.h>
+
+#include "propsim.h"
 
 #define PROPSIM_TOOLS_API __attribute__((visibility("default")))
 
@@ -43,6 +48,39 @@ PROPSIM_TOOLS_API int propsim_tools_read_scenario(const char* text, size_t lengt
 PROPSIM_TOOLS_API int propsim_tools_summarise(const double* trial_results,
                                               const double* percentiles, double mean_result,
                                               int measure, double discount_rate, char** document);
+
+/* A run's summary as numbers, the figures of propsim_tools_summarise's
+ * document: NaN for a figure that is none (null there; the document writes
+ * every value that is not finite as null too). */
+typedef struct propsim_tools_summary {
+    double mean;
+    double standard_error;
+    double percentiles[7]; /* P5, P10, P25, P50, P75, P90, P95 */
+    double threshold;
+    double share_below_threshold;
+    int trials_with_result;
+    int trials_without_result;
+} propsim_tools_summary;
+
+/* propsim_simulate (propsim.h) with these arguments, then the summary of its
+ * outputs into *summary, with the scenario's measure and discount rate: the
+ * two in one call, for a host that gives up a lock of its own around each
+ * call (the Python interpreter's). *document is empty on success; when the
+ * library refuses the call, PROPSIM_TOOLS_FAILED, and it gives the error. */
+PROPSIM_TOOLS_API int propsim_tools_simulate(const propsim_scenario* scenario,
+                                             const propsim_outputs* outputs, uint32_t seed,
+                                             int trace_mode, propsim_trace_callback callback,
+                                             void* context, propsim_tools_summary* summary,
+                                             char** document);
+
+/* propsim_tools_simulate of each of `count` scenarios, with its outputs and
+ * its summary, the trace off, one after the other in one call. The status
+ * is the first that is not PROPSIM_TOOLS_OK, *document then says why, and no
+ * later scenario is simulated. */
+PROPSIM_TOOLS_API int propsim_tools_simulate_each(const propsim_scenario* scenarios,
+                                                  const propsim_outputs* outputs, size_t count,
+                                                  uint32_t seed, propsim_tools_summary* summaries,
+                                                  char** document);
 
 /* The base-case pro forma of a scenario (its text as for
  * propsim_tools_read_scenario): the unshocked projection year by year and the
