@@ -382,4 +382,3 @@ def _figure(value):
     """A figure of the summary, None where it is none or not finite, as the
     program's JSON report gives it (null)."""
     return value if math.isfinite(value) else None
-
