@@ -23,38 +23,21 @@ inline constexpr double LAST_EDGE_LIFT = 0.01;
 
 // Maps a double onto an unsigned key whose order is the IEEE total order:
 // negative values by descending bit pattern, then positive ones ascending.
+// Without a branch, so that a pass over the results takes several at a time.
+// Within one value bucket (below) the results are all numbers, or all NaNs,
+// and this order is the sorted one: -0.0 before +0.0, and among NaNs those
+// with the sign bit first, each group in the order of its bit patterns.
 std::uint64_t total_order_key(double x)
 {
     const std::uint64_t bits = std::bit_cast<std::uint64_t>(x);
-    return (bits >> 63) != 0 ? ~bits : bits | (std::uint64_t{1} << 63);
+    const std::uint64_t sign = static_cast<std::uint64_t>(static_cast<std::int64_t>(bits) >> 63);
+    return bits ^ (sign | (std::uint64_t{1} << 63));
 }
 
 double from_total_order_key(std::uint64_t key)
 {
-    return std::bit_cast<double>((key >> 63) != 0 ? key & ~(std::uint64_t{1} << 63) : ~key);
-}
-
-// In the total order the NaNs with the sign bit lie below -inf and the
-// others above +inf; the sort key moves the first group up to just below the
-// second, so that every NaN follows every number.
-constexpr std::uint64_t NEGATIVE_INFINITY_KEY = 0x000FFFFFFFFFFFFFull;
-constexpr std::uint64_t POSITIVE_INFINITY_KEY = 0xFFF0000000000000ull;
-constexpr std::uint64_t NUMBER_KEYS = POSITIVE_INFINITY_KEY - NEGATIVE_INFINITY_KEY + 1;
-
-// The order of the sorted results as unsigned integers, one to one.
-std::uint64_t sort_key(double x)
-{
-    const std::uint64_t k = total_order_key(x);
-    if (k < NEGATIVE_INFINITY_KEY) return k + NUMBER_KEYS;             // NaN, sign bit set
-    if (k <= POSITIVE_INFINITY_KEY) return k - NEGATIVE_INFINITY_KEY;  // a number
-    return k;                                                          // NaN, sign bit clear
-}
-
-double from_sort_key(std::uint64_t key)
-{
-    if (key < NUMBER_KEYS) return from_total_order_key(key + NEGATIVE_INFINITY_KEY);
-    if (key <= POSITIVE_INFINITY_KEY) return from_total_order_key(key - NUMBER_KEYS);
-    return from_total_order_key(key);
+    const std::uint64_t sign = static_cast<std::uint64_t>(static_cast<std::int64_t>(~key) >> 63);
+    return std::bit_cast<double>(key ^ (sign | (std::uint64_t{1} << 63)));
 }
 
 // While they are sorted, the results are held as their keys: doubles whose
@@ -129,42 +112,61 @@ void sort_small_run(double* keys, int n)
     }
 }
 
-int byte_of(std::uint64_t key, int shift) { return static_cast<int>((key >> shift) & 255u); }
+// A radix sort's digit: the more keys, the more bits, up to a byte, so that
+// a short run does not pay for passes over 256 digits that its keys mostly
+// leave empty (a run of 40 keys gets 16 digits).
+inline constexpr int MOST_DIGIT_BITS = 8;
+inline constexpr int FEW_KEYS = 256;  // fewer keys than this take at most 6 bits a digit
 
-// Sorts the keys in place, by the byte at `shift` and then each bucket by the
-// bytes below it: a most-significant-digit radix sort that moves each key
-// straight into its bucket, passing over the bytes that all keys share. Two
-// keys are equal only when their doubles are the same bits, so the sorted
-// array is the same whatever correct sort makes it.
-void radix_sort(double* keys, int n, int shift)
+int digit_bits_for(int n)
 {
-    if (n <= SMALL_RUN) {
-        sort_small_run(keys, n);
-        return;
-    }
-    // The highest byte in which any key differs from the first, found in
-    // one pass: the keys share every byte above it.
+    const int bits = static_cast<int>(std::bit_width(static_cast<unsigned>(n))) - 2;
+    return bits < MOST_DIGIT_BITS ? bits : MOST_DIGIT_BITS;
+}
+static_assert(TRIAL_COUNT < 65536, "a digit's count and places fit in 16 bits");
+
+void radix_sort(double* keys, int n);
+
+// Sorts the keys in place, by the digit of the highest bits in which they
+// differ and then each digit's keys by the bits below it: a
+// most-significant-digit radix sort that moves each key straight into its
+// place, passing over the bits that all keys share. Two keys are equal only
+// when their doubles are the same bits, so the sorted array is the same
+// whatever correct sort makes it. A level's counts are sized for its most
+// digits: each level takes at least four bits, so runs of few keys, which
+// go deepest, hold the smallest arrays.
+template <int MAX_BITS>
+void radix_sort_by_digits(double* keys, int n)
+{
+    // The highest bit in which any key differs from the first, found in one
+    // pass: the keys share every bit above it.
     const std::uint64_t first_key = key_at(keys, 0);
     std::uint64_t differing = 0;
     for (int i = 1; i < n; ++i) differing |= key_at(keys, i) ^ first_key;
-    differing &= (std::uint64_t{2} << (shift + 7)) - 1;  // the bytes from `shift` down
-    if (differing == 0) return;                          // all the same bits
-    shift = (63 - std::countl_zero(differing)) / 8 * 8;
-    int count[256] = {};
-    for (int i = 0; i < n; ++i) ++count[byte_of(key_at(keys, i), shift)];
-    int next[256];  // the first place in each bucket not yet holding one of its keys
+    if (differing == 0) return;  // all the same bits
+    const int top = 63 - std::countl_zero(differing);
+    const int bits = std::min({digit_bits_for(n), MAX_BITS, top + 1});
+    const int shift = top + 1 - bits;
+    const int digits = 1 << bits;
+    const auto digit_mask = static_cast<std::uint64_t>(digits - 1);
+    const auto digit_of = [&](std::uint64_t key) {
+        return static_cast<int>((key >> shift) & digit_mask);
+    };
+    std::uint16_t count[1 << MAX_BITS] = {};
+    for (int i = 0; i < n; ++i) ++count[digit_of(key_at(keys, i))];
+    std::uint16_t next[1 << MAX_BITS];  // each digit's first place not yet holding one of its keys
     int start = 0;
-    for (int d = 0; d < 256; ++d) {
-        next[d] = start;
+    for (int d = 0; d < digits; ++d) {
+        next[d] = static_cast<std::uint16_t>(start);
         start += count[d];
     }
-    int bucket_end = 0;
-    for (int d = 0; d < 256; ++d) {
-        bucket_end += count[d];
-        while (next[d] < bucket_end) {
+    int digit_end = 0;
+    for (int d = 0; d < digits; ++d) {
+        digit_end += count[d];
+        while (next[d] < digit_end) {
             // Follow the chain of displaced keys until one belongs here.
             std::uint64_t key = key_at(keys, next[d]);
-            for (int e = byte_of(key, shift); e != d; e = byte_of(key, shift)) {
+            for (int e = digit_of(key); e != d; e = digit_of(key)) {
                 const std::uint64_t displaced = key_at(keys, next[e]);
                 put_key(keys, next[e]++, key);
                 key = displaced;
@@ -174,11 +176,23 @@ void radix_sort(double* keys, int n, int shift)
     }
     if (shift == 0) return;
     int first = 0;
-    for (const int c : count) {
-        if (c > 1) radix_sort(keys + first, c, shift - 8);
-        first += c;
+    for (int d = 0; d < digits; ++d) {
+        if (count[d] > 1) radix_sort(keys + first, count[d]);
+        first += count[d];
     }
 }
+
+void radix_sort(double* keys, int n)
+{
+    if (n <= SMALL_RUN) {
+        sort_small_run(keys, n);
+    } else if (n < FEW_KEYS) {
+        radix_sort_by_digits<6>(keys, n);
+    } else {
+        radix_sort_by_digits<MOST_DIGIT_BITS>(keys, n);
+    }
+}
+static_assert(SMALL_RUN >= 32 && FEW_KEYS <= 256, "four bits at least a digit, six below FEW_KEYS");
 
 // Before the keys are sorted, the results are spread by value over
 // VALUE_BUCKETS buckets of equal width between the smallest and the largest
@@ -317,16 +331,16 @@ void sort_results(double* results, int n)
     for (int i = 0; i < n; ++i) ++first[bucket(results[i]) + 1];
     for (int d = 0; d <= VALUE_BUCKETS; ++d) first[d + 1] += first[d];
     spread_by_value(results, bucket, first);
-    for (int i = 0; i < n; ++i) put_key(results, i, sort_key(results[i]));
+    for (int i = 0; i < n; ++i) put_key(results, i, total_order_key(results[i]));
     for (int d = 0; d <= VALUE_BUCKETS; ++d) {
         const int count = first[d + 1] - first[d];
         if (count > SMALL_RUN) {
-            radix_sort(results + first[d], count, 56);
+            radix_sort(results + first[d], count);
         } else {
             sort_small_run(results + first[d], count);
         }
     }
-    for (int i = 0; i < n; ++i) results[i] = from_sort_key(key_at(results, i));
+    for (int i = 0; i < n; ++i) results[i] = from_total_order_key(key_at(results, i));
 }
 
 }  // namespace
