@@ -196,7 +196,7 @@ static_assert(SMALL_RUN >= 32 && FEW_KEYS <= 256, "four bits at least a digit, s
 
 // Before the keys are sorted, the results are spread by value over
 // VALUE_BUCKETS buckets of equal width between the smallest and the largest
-// finite result other than NO_SOLUTION (which would stretch the span of the
+// result other than NO_SOLUTION (which would stretch the span of the
 // rate measures a hundred million times), or a narrower span where a few
 // results lie far out (buckets_of): trial results lie close together,
 // so each bucket mostly holds a few, and then only the keys within each
@@ -226,45 +226,45 @@ struct value_buckets {
     }
 };
 
-// Where a few results lie far out (the rate measures' highest rates), a
-// span between the extremes would crowd all the others into a few buckets.
-// So when the span between the second smallest and the second largest of a
-// sample of SPAN_SAMPLE results taken evenly over the trials is under a
-// SPAN_NARROWING-th of the extremes' span, the buckets cover that span, and
-// the results beyond it share the end buckets.
+// The span comes from a sample of SPAN_SAMPLE results taken evenly over
+// the trials, before any pass over them all, so that the pass that counts
+// the buckets also finds the bins' extremes; the results beyond the span
+// share the end buckets. Where a few results lie far out (the rate
+// measures' highest rates), a span between the sample's extremes would
+// crowd all the others into a few buckets: so when the span between the
+// sample's second smallest and second largest is under a SPAN_NARROWING-th
+// of the extremes' span, the buckets cover that span instead. A sample of
+// fewer than SPAN_SAMPLE_USABLE finite results other than NO_SOLUTION
+// (nearly every trial failed, say) gives way to the extremes of them all.
 inline constexpr int SPAN_SAMPLE = 128;
-inline constexpr int SPAN_SAMPLE_USABLE = 16;  // fewer, and the extremes are kept
+inline constexpr int SPAN_SAMPLE_USABLE = 16;
 inline constexpr double SPAN_NARROWING = 2.0;
 
 bool usable_for_span(double x) { return x - x == 0.0 && x != NO_SOLUTION; }  // finite
 
+value_buckets buckets_between(double lowest, double highest)
+{
+    const double span = highest - lowest;
+    const double scale = span > 0.0 && span - span == 0.0 ? VALUE_BUCKETS / span : 0.0;
+    return {lowest, highest, scale};
+}
+
+// The extremes of every usable result, for a sample that has too few.
+[[gnu::noinline]] value_buckets buckets_over_all(const double* results, int n)
+{
+    double lowest = __builtin_inf();
+    double highest = -__builtin_inf();
+    for (int i = 0; i < n; ++i) {
+        const double x = results[i];
+        const bool usable = usable_for_span(x);
+        lowest = usable && x < lowest ? x : lowest;
+        highest = usable && x > highest ? x : highest;
+    }
+    return buckets_between(lowest, highest);
+}
+
 value_buckets buckets_of(const double* results, int n)
 {
-    // Four running extremes, each over every fourth result, so that no
-    // comparison waits on the one before. Which of two equal zeros is kept
-    // can differ, and changes no bucket's order.
-    constexpr int WAYS = 4;
-    double lows[WAYS];
-    double highs[WAYS];
-    for (int w = 0; w < WAYS; ++w) {
-        lows[w] = __builtin_inf();
-        highs[w] = -__builtin_inf();
-    }
-    const auto take = [&](int w, double x) {
-        const bool usable = usable_for_span(x);
-        lows[w] = usable && x < lows[w] ? x : lows[w];
-        highs[w] = usable && x > highs[w] ? x : highs[w];
-    };
-    int i = 0;
-    for (; i + WAYS <= n; i += WAYS)
-        for (int w = 0; w < WAYS; ++w) take(w, results[i + w]);
-    for (; i < n; ++i) take(0, results[i]);
-    double lowest = lows[0];
-    double highest = highs[0];
-    for (int w = 1; w < WAYS; ++w) {
-        lowest = lows[w] < lowest ? lows[w] : lowest;
-        highest = highs[w] > highest ? highs[w] : highest;
-    }
     // The two smallest and the two largest of the sample, in one pass.
     double low[2] = {__builtin_inf(), __builtin_inf()};
     double high[2] = {-__builtin_inf(), -__builtin_inf()};
@@ -278,16 +278,15 @@ value_buckets buckets_of(const double* results, int n)
         high[1] = std::max(high[1], std::min(high[0], x));
         high[0] = std::max(high[0], x);
     }
-    if (usable >= SPAN_SAMPLE_USABLE && (high[1] - low[1]) * SPAN_NARROWING < highest - lowest) {
-        lowest = low[1];
-        highest = high[1];
-    }
-    const double span = highest - lowest;
-    const double scale = span > 0.0 && span - span == 0.0 ? VALUE_BUCKETS / span : 0.0;
-    return {lowest, highest, scale};
+    if (usable < SPAN_SAMPLE_USABLE) return buckets_over_all(results, n);
+    if ((high[1] - low[1]) * SPAN_NARROWING < high[0] - low[0])
+        return buckets_between(low[1], high[1]);
+    return buckets_between(low[0], high[0]);
 }
 
-// Moves every result into its bucket, in place. Each sweep visits every
+using bucket_starts = std::uint16_t[VALUE_BUCKETS + 2];  // each bucket's first place, then n
+
+// Moves every result into its bucket, in place, as its key. Each sweep visits every
 // place of every bucket not yet settled and swaps the result there into the
 // next place of its own bucket, which settles it; the visits of a sweep do not
 // wait on each other (unlike following one chain of displaced results), and
@@ -295,7 +294,7 @@ value_buckets buckets_of(const double* results, int n)
 // Not inlined: its places leave the stack before the buckets are sorted, so
 // that a sort's deepest stack holds one array of buckets, not two.
 [[gnu::noinline]] void spread_by_value(double* results, const value_buckets& bucket,
-                                       std::uint16_t (&first)[VALUE_BUCKETS + 2])
+                                       const bucket_starts& first)
 {
     std::uint16_t next[VALUE_BUCKETS + 1];
     // The buckets not yet settled, in order: a settled bucket stays settled,
@@ -315,7 +314,7 @@ value_buckets buckets_of(const double* results, int n)
                 const double x = results[place];
                 const int target = next[bucket(x)]++;
                 results[place] = results[target];
-                results[target] = x;
+                put_key(results, target, total_order_key(x));
             }
             if (next[d] < end) unsettled[still++] = static_cast<std::uint16_t>(d);
         }
@@ -323,15 +322,12 @@ value_buckets buckets_of(const double* results, int n)
     }
 }
 
-// Ascending in the order of the sort keys, in place.
-void sort_results(double* results, int n)
+// Ascending, in place, each result left as its key (from_total_order_key
+// gives it back), from the buckets' counts.
+void sort_into_keys(double* results, const value_buckets& bucket, bucket_starts& first)
 {
-    const value_buckets bucket = buckets_of(results, n);
-    std::uint16_t first[VALUE_BUCKETS + 2] = {};  // where each bucket begins, then n
-    for (int i = 0; i < n; ++i) ++first[bucket(results[i]) + 1];
     for (int d = 0; d <= VALUE_BUCKETS; ++d) first[d + 1] += first[d];
     spread_by_value(results, bucket, first);
-    for (int i = 0; i < n; ++i) put_key(results, i, total_order_key(results[i]));
     for (int d = 0; d <= VALUE_BUCKETS; ++d) {
         const int count = first[d + 1] - first[d];
         if (count > SMALL_RUN) {
@@ -340,7 +336,46 @@ void sort_results(double* results, int n)
             sort_small_run(results + first[d], count);
         }
     }
-    for (int i = 0; i < n; ++i) results[i] = from_total_order_key(key_at(results, i));
+}
+
+// The extremes of the results, NO_SOLUTION left out (and NaN, which no
+// comparison takes), from FIRST_MINIMUM and FIRST_MAXIMUM; and, in the same
+// pass, the results of each bucket counted into first[bucket + 1]. Four
+// running extremes, each over every fourth result, so that no comparison
+// waits on the one before. Which of two equal zeros is kept can differ, and
+// no bin's edge or centre shows it: any zero plus a nonzero width is the
+// width, and a sum of zeros is +0.0.
+struct extremes {
+    double minimum;
+    double maximum;
+};
+
+extremes count_buckets_and_extremes(const double* results, int n, const value_buckets& bucket,
+                                    bucket_starts& first)
+{
+    constexpr int WAYS = 4;
+    double lows[WAYS];
+    double highs[WAYS];
+    for (int w = 0; w < WAYS; ++w) {
+        lows[w] = FIRST_MINIMUM;
+        highs[w] = FIRST_MAXIMUM;
+    }
+    const auto take = [&](int w, double r) {
+        ++first[bucket(r) + 1];
+        const bool counted = r != NO_SOLUTION;
+        lows[w] = counted && r < lows[w] ? r : lows[w];
+        highs[w] = counted && r > highs[w] ? r : highs[w];
+    };
+    int i = 0;
+    for (; i + WAYS <= n; i += WAYS)
+        for (int w = 0; w < WAYS; ++w) take(w, results[i + w]);
+    for (; i < n; ++i) take(0, results[i]);
+    extremes e{lows[0], highs[0]};
+    for (int w = 1; w < WAYS; ++w) {
+        e.minimum = lows[w] < e.minimum ? lows[w] : e.minimum;
+        e.maximum = highs[w] > e.maximum ? highs[w] : e.maximum;
+    }
+    return e;
 }
 
 }  // namespace
@@ -349,14 +384,9 @@ void summarise_results(const outcome_buffers& out)
 {
     double* const results = out.trial_results;
 
-    double maximum = FIRST_MAXIMUM;
-    double minimum = FIRST_MINIMUM;
-    for (int c = 0; c < TRIAL_COUNT; ++c) {
-        const double r = results[c];
-        if (r == NO_SOLUTION) continue;
-        if (r > maximum) maximum = r;
-        if (r < minimum) minimum = r;
-    }
+    const value_buckets bucket = buckets_of(results, TRIAL_COUNT);
+    bucket_starts first = {};
+    const auto [minimum, maximum] = count_buckets_and_extremes(results, TRIAL_COUNT, bucket, first);
 
     const double width = (maximum - minimum) / BIN_COUNT;
     double upper_edges[BIN_COUNT];
@@ -369,9 +399,10 @@ void summarise_results(const outcome_buffers& out)
     for (int k = 0; k < BIN_COUNT; ++k) out.bin_shares[k] = 0.0;
     upper_edges[BIN_COUNT - 1] = upper_edges[BIN_COUNT - 1] + LAST_EDGE_LIFT;
 
-    sort_results(results, TRIAL_COUNT);
+    sort_into_keys(results, bucket, first);
 
-    // The bin cursor only moves forward and stops at the last bin, which
+    // Each result is taken back from its key as it is counted. The bin
+    // cursor only moves forward and stops at the last bin, which
     // therefore also takes any result that no upper edge exceeds (NaN too).
     // The current bin's share is added up in a register and stored when the
     // cursor leaves it: the same additions in the same order, without each
@@ -381,7 +412,8 @@ void summarise_results(const outcome_buffers& out)
     double share = 0.0;
     double sum = 0.0;
     for (int c = 0; c < TRIAL_COUNT; ++c) {
-        const double r = results[c];
+        const double r = from_total_order_key(key_at(results, c));
+        results[c] = r;
         if (r == NO_SOLUTION) {
             ++failures;
             continue;
