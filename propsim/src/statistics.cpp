@@ -4,6 +4,7 @@
 #include <array>
 #include <bit>
 #include <cstdint>
+#include <utility>
 
 #include "valuation.h"
 
@@ -95,6 +96,47 @@ constexpr auto SORTING_NETWORKS = [] {
 }();
 static_assert(SORTING_NETWORKS[NETWORK_RUN].size == 63);
 
+// The network of n keys written out: the keys are held in locals and every
+// exchange names its two at compile time, so that the keys stay in registers
+// (or in places the compiler chose) between exchanges, rather than each
+// exchange reading its places from the table and its keys from the run.
+template <int N, std::size_t... E>
+void sort_by_network(double* keys, std::index_sequence<E...>)
+{
+    std::uint64_t k[N];
+    for (int i = 0; i < N; ++i) k[i] = key_at(keys, i);
+    const auto exchange_keys = [&k](int lower, int upper) __attribute__((always_inline))
+    {
+        const std::uint64_t a = k[lower];
+        const std::uint64_t b = k[upper];
+        k[lower] = b < a ? b : a;
+        k[upper] = b < a ? a : b;
+    };
+    (exchange_keys(SORTING_NETWORKS[N].exchanges[E].lower, SORTING_NETWORKS[N].exchanges[E].upper),
+     ...);
+    for (int i = 0; i < N; ++i) put_key(keys, i, k[i]);
+}
+
+template <int N>
+void sort_by_network(double* keys)
+{
+    if constexpr (N > 1) {
+        sort_by_network<N>(keys, std::make_index_sequence<SORTING_NETWORKS[N].size>{});
+    } else {
+        (void)keys;  // a run of 0 or 1 keys is sorted
+    }
+}
+
+using run_sort = void (*)(double*);
+
+template <std::size_t... N>
+constexpr std::array<run_sort, sizeof...(N)> networks_written_out(std::index_sequence<N...>)
+{
+    return {&sort_by_network<static_cast<int>(N)>...};
+}
+
+constexpr auto NETWORK_SORTS = networks_written_out(std::make_index_sequence<NETWORK_RUN + 1>{});
+
 // Sorts a run of at most SMALL_RUN keys.
 void sort_small_run(double* keys, int n)
 {
@@ -102,14 +144,7 @@ void sort_small_run(double* keys, int n)
         insertion_sort(keys, n);
         return;
     }
-    const sorting_network& net = SORTING_NETWORKS[n];
-    for (int e = 0; e < net.size; ++e) {
-        const exchange x = net.exchanges[e];
-        const std::uint64_t a = key_at(keys, x.lower);
-        const std::uint64_t b = key_at(keys, x.upper);
-        put_key(keys, x.lower, b < a ? b : a);
-        put_key(keys, x.upper, b < a ? a : b);
-    }
+    NETWORK_SORTS[n](keys);
 }
 
 // A radix sort's digit: the more keys, the more bits, up to a byte, so that
