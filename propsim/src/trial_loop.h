@@ -198,11 +198,22 @@ public:
         L values;
         L error;
         bool midpoints_only;
+
+        PROPSIM_INLINE void set(L v, L e, bool midpoints)
+        {
+            values = v;
+            error = e;
+            midpoints_only = midpoints;
+        }
     };
 
-    PROPSIM_INLINE round_values values() const
+    // Written into `out` field by field: a round's values returned whole
+    // were copied through memory, the flag's byte stored just before the
+    // copy loaded the vector that held it, which the processor cannot
+    // forward from the store (a stall every round).
+    PROPSIM_INLINE void values(round_values& out) const
     {
-        if (!busy_) return {L{}, L{}, true};
+        if (!busy_) return;  // accept() takes nothing
         const L* cash_flows = block_->period.cash_flows;
         const L outlay = block_->period.initial_investment;
         const L sale = block_->period.sale_proceeds;
@@ -216,12 +227,12 @@ public:
                 above_zero ? margins_at_rates_above_zero_ : rate_search<L>::margins_for(error);
             const auto settled = search_.settled_by(estimate, m);
             if (halving_only_) {
-                if (all_lanes(settled)) return {estimate, L{}, true};
+                if (all_lanes(settled)) return out.set(estimate, L{}, true);
             } else if (all_lanes(settled | search_.at_an_end())) {
-                return {estimate, error, false};
+                return out.set(estimate, error, false);
             }
         }
-        return {present_value_at(rate, outlay, sale, cash_flows, years_), L{}, false};
+        out.set(present_value_at(rate, outlay, sale, cash_flows, years_), L{}, false);
     }
 
     PROPSIM_INLINE void accept(const round_values& round)
@@ -322,13 +333,13 @@ PROPSIM_INLINE void run_rate_blocks(const trial_setup& t, std::index_sequence<I.
     block_feed<L> feed(t);
     rate_block<L> sets[SETS] = {((void)I, rate_block<L>{t, feed, first_factors})...};
     typename rate_block<L>::round_values pending[SETS];
-    for (int i = 0; i < AHEAD; ++i) pending[i] = sets[i].values();
+    for (int i = 0; i < AHEAD; ++i) sets[i].values(pending[i]);
     bool busy = true;
     while (busy) {
         busy = false;
         for (int i = 0; i < SETS; ++i) {
             const int ahead = (i + AHEAD) % SETS;
-            pending[ahead] = sets[ahead].values();
+            sets[ahead].values(pending[ahead]);
             sets[i].accept(pending[i]);
             busy = busy || sets[i].busy();
         }

@@ -64,9 +64,9 @@ struct search_run {
 // solution.
 TEST(RateSearch, EstimatesClearOfTheirErrorTakeTheExactSteps)
 {
-    const holding cases[] = {{1.0, 0.0, 1.2, 1},         {1000.0, 120.0, 900.0, 10},
-                             {100.0, 0.0, 105.0, 1},     {1000.0, 50.0, 4000.0, 30},
-                             {1000.0, 500.0, 0.0, 5},    {-10.0, 100.0, 1000.0, 5}};
+    const holding cases[] = {{1.0, 0.0, 1.2, 1},      {1000.0, 120.0, 900.0, 10},
+                             {100.0, 0.0, 105.0, 1},  {1000.0, 50.0, 4000.0, 30},
+                             {1000.0, 500.0, 0.0, 5}, {-10.0, 100.0, 1000.0, 5}};
     for (const holding& h : cases) {
         const search_run exact(h, 0.0);
         const search_run estimated(h, 1e-9);
