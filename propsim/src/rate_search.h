@@ -44,6 +44,28 @@ class rate_search {
 public:
     using mask = mask_of<T>;
 
+    PROPSIM_INLINE rate_search() { start_over(); }
+
+    // Every lane back at its start, its first request FIRST_LOW_RATE. Each
+    // member is set where it lies: a fresh search assigned over this one
+    // would be built aside and copied in whole.
+    PROPSIM_INLINE void start_over()
+    {
+        phase_ = all_in(FIRST_LOWER);
+        lower_ = splat<T>(FIRST_LOW_RATE);
+        upper_ = splat<T>(FIRST_HIGH_RATE);
+        lower_value_ = splat<T>(0.0);
+        upper_value_ = splat<T>(0.0);
+        lower_error_ = splat<T>(0.0);
+        upper_error_ = splat<T>(0.0);
+        undecided_ = splat<T>(0.0) != splat<T>(0.0);  // no lane
+        steps_ = splat<T>(0.0);
+        start_ = splat<T>(0.0);
+        step_ = splat<T>(0.0);
+        rate_ = splat<T>(FIRST_LOW_RATE);
+        result_ = splat<T>(NO_SOLUTION);
+    }
+
     // The rate to evaluate next; the first request is FIRST_LOW_RATE.
     PROPSIM_INLINE T rate() const { return rate_; }
     PROPSIM_INLINE mask done() const { return in(FINISHED); }
@@ -278,19 +300,19 @@ private:
         enter(lanes, FINISHED);
     }
 
-    phases phase_ = all_in(FIRST_LOWER);
-    T lower_ = splat<T>(FIRST_LOW_RATE);
-    T upper_ = splat<T>(FIRST_HIGH_RATE);
-    T lower_value_ = splat<T>(0.0);
-    T upper_value_ = splat<T>(0.0);
-    T lower_error_ = splat<T>(0.0);  // how far each end's exact value may lie from its value
-    T upper_error_ = splat<T>(0.0);
-    mask undecided_ = splat<T>(0.0) != splat<T>(0.0);  // no lane
-    T steps_ = splat<T>(0.0);                          // widening steps taken so far
-    T start_ = splat<T>(0.0);
-    T step_ = splat<T>(0.0);
-    T rate_ = splat<T>(FIRST_LOW_RATE);
-    T result_ = splat<T>(NO_SOLUTION);
+    phases phase_;
+    T lower_;
+    T upper_;
+    T lower_value_;
+    T upper_value_;
+    T lower_error_;  // how far each end's exact value may lie from its value
+    T upper_error_;
+    mask undecided_;
+    T steps_;  // widening steps taken so far
+    T start_;
+    T step_;
+    T rate_;
+    T result_;
 };
 
 #if defined(__clang__)

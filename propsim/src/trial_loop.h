@@ -267,7 +267,7 @@ private:
         // FIRST_HIGH_RATE, both above zero: their estimates' bound is the
         // block's at the unit power.
         exact_ends_ = false;
-        search_ = rate_search<L>{};
+        search_.start_over();
         search_.accept_first_values(estimated_value(splat<L>(FIRST_LOW_RATE), p.initial_investment,
                                                     top_group_, p.cash_flows, groups_),
                                     estimated_value(splat<L>(FIRST_HIGH_RATE), p.initial_investment,
@@ -287,7 +287,7 @@ private:
         present_values(p.initial_investment, p.sale_proceeds, p.cash_flows, first_factors_, years_,
                        first_values);
         exact_ends_ = true;
-        search_ = rate_search<L>{};
+        search_.start_over();
         search_.accept_first_values(first_values[0], first_values[1]);
     }
 
