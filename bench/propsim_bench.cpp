@@ -317,9 +317,22 @@ double seconds_for_calls(library lib, const propsim_scenario& s, std::vector<out
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
 }
 
+// Seconds for the calling thread to make `calls` tester2 calls: while no
+// other thread runs, the process's only thread, as a program of its own would
+// make them (its writes cost the kernel less than a thread's among others).
+double seconds_for_calls_here(library lib, const propsim_scenario& s, outputs& o, int calls)
+{
+    const propsim_outputs out = o.buffers();
+    const auto begin = std::chrono::steady_clock::now();
+    for (int c = 0; c < calls; ++c) propsim_test::call_tester2(lib.tester2, s, out);
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+}
+
 // Each iteration one thread's calls, then PARALLEL_THREADS threads' at once:
 // the counters are the total calls per second of each, and x_one_thread the
-// threads' rate against the one thread's, the two measured side by side.
+// threads' rate against the one thread's, the two measured side by side. The
+// one thread is a thread started for it (CALLS_PER_THREAD), or, in the longer
+// runs, the benchmark's own thread alone in the process.
 void run_parallel(benchmark::State& state, library lib, int measure, int years,
                   int calls_per_thread)
 {
@@ -329,7 +342,9 @@ void run_parallel(benchmark::State& state, library lib, int measure, int years,
     double alone = 0.0;
     double together = 0.0;
     for (auto _ : state) {
-        alone += seconds_for_calls(lib, s, o, 1, calls_per_thread);
+        alone += calls_per_thread == CALLS_PER_THREAD
+                     ? seconds_for_calls(lib, s, o, 1, calls_per_thread)
+                     : seconds_for_calls_here(lib, s, o[0], calls_per_thread);
         together += seconds_for_calls(lib, s, o, PARALLEL_THREADS, calls_per_thread);
     }
     const auto calls = static_cast<double>(state.iterations() * calls_per_thread);
@@ -510,8 +525,8 @@ void print_summary(std::ostream& out, const summary_reporter& r, bool have_basel
         const double ratio = r.counter(name, "x_one_thread");
         if (ratio <= 0) continue;
         std::snprintf(line, sizeof line,
-                      "    irr_after_tax   30 years, %2d calls a thread, one thread first: %5.2f"
-                      "  (target >= 1.0)\n",
+                      "    irr_after_tax   30 years, %2d calls a thread, the process's only thread"
+                      " first: %5.2f  (target >= 1.0)\n",
                       calls, ratio);
         out << line;
     }
