@@ -267,12 +267,18 @@ struct value_buckets {
 // share the end buckets. Where a few results lie far out (the rate
 // measures' highest rates), a span between the sample's extremes would
 // crowd all the others into a few buckets: so when the span between the
-// sample's second smallest and second largest is under a SPAN_NARROWING-th
-// of the extremes' span, the buckets cover that span instead. A sample of
-// fewer than SPAN_SAMPLE_USABLE finite results other than NO_SOLUTION
-// (nearly every trial failed, say) gives way to the extremes of them all.
+// sample's SPAN_RANK-th smallest and largest is under a 2 SPAN_NARROWING-th
+// of the extremes' span, the buckets cover that span instead, else the span
+// between the second smallest and largest when that is under a
+// SPAN_NARROWING-th. (The rate measures' results bunch, the present values'
+// spread evenly: the fourth extremes alone crowded the present values' end
+// buckets, the second alone left the rates' middle buckets crowded.) A
+// sample of fewer than SPAN_SAMPLE_USABLE finite results other than
+// NO_SOLUTION (nearly every trial failed, say) gives way to the extremes of
+// them all.
 inline constexpr int SPAN_SAMPLE = 128;
 inline constexpr int SPAN_SAMPLE_USABLE = 16;
+inline constexpr int SPAN_RANK = 4;
 inline constexpr double SPAN_NARROWING = 2.0;
 
 bool usable_for_span(double x) { return x - x == 0.0 && x != NO_SOLUTION; }  // finite
@@ -300,22 +306,36 @@ value_buckets buckets_between(double lowest, double highest)
 
 value_buckets buckets_of(const double* results, int n)
 {
-    // The two smallest and the two largest of the sample, in one pass.
-    double low[2] = {__builtin_inf(), __builtin_inf()};
-    double high[2] = {-__builtin_inf(), -__builtin_inf()};
+    // The SPAN_RANK smallest and largest of the sample, in order, in one
+    // pass: each value moves down (up) the short list past the larger
+    // (smaller) ones.
+    double low[SPAN_RANK];
+    double high[SPAN_RANK];
+    for (int k = 0; k < SPAN_RANK; ++k) {
+        low[k] = __builtin_inf();
+        high[k] = -__builtin_inf();
+    }
     int usable = 0;
     for (int i = 0; i < SPAN_SAMPLE; ++i) {
-        const double x = results[static_cast<long>(i) * n / SPAN_SAMPLE];
+        double x = results[static_cast<long>(i) * n / SPAN_SAMPLE];
         if (!usable_for_span(x)) continue;
         ++usable;
-        low[1] = std::min(low[1], std::max(low[0], x));
-        low[0] = std::min(low[0], x);
-        high[1] = std::max(high[1], std::min(high[0], x));
-        high[0] = std::max(high[0], x);
+        double y = x;
+        for (int k = 0; k < SPAN_RANK; ++k) {
+            const double smaller = std::min(low[k], x);
+            x = std::max(low[k], x);
+            low[k] = smaller;
+            const double larger = std::max(high[k], y);
+            y = std::min(high[k], y);
+            high[k] = larger;
+        }
     }
     if (usable < SPAN_SAMPLE_USABLE) return buckets_over_all(results, n);
-    if ((high[1] - low[1]) * SPAN_NARROWING < high[0] - low[0])
-        return buckets_between(low[1], high[1]);
+    const double widest = high[0] - low[0];
+    constexpr int INNER = SPAN_RANK - 1;
+    if ((high[INNER] - low[INNER]) * (2 * SPAN_NARROWING) < widest)
+        return buckets_between(low[INNER], high[INNER]);
+    if ((high[1] - low[1]) * SPAN_NARROWING < widest) return buckets_between(low[1], high[1]);
     return buckets_between(low[0], high[0]);
 }
 
