@@ -101,6 +101,32 @@ int simulate_in_avx2(const propsim_scenario* scenario, const propsim_outputs* ou
 // loop is measured on its own as well.
 bool wider_than_avx2() { return propsim::processor_runs(propsim::vector_width::avx512); }
 
+// The sort and the statistics of one call's 10,000 results: the trials' results
+// in trial order, formed once, copied back before each summary and summarised,
+// only the summary timed.
+void run_statistics(benchmark::State& state, int measure, int years)
+{
+    const example_scenario e = scenario_for(measure, years);
+    const propsim_scenario s = e.inputs();
+    outputs o;
+    const propsim_outputs out = o.buffers();
+    propsim::scenario_record master;
+    propsim::build_scenario(master, s);
+    propsim::generator_state generator;
+    propsim::seed_generator(generator, SEED);
+    std::vector<double> in_trial_order(propsim::TRIAL_COUNT);
+    propsim::run_trials(master, propsim::settings_of(s), in_trial_order.data(), generator,
+                        propsim::trace_sink{});
+    for ([[maybe_unused]] auto _ : state) {
+        std::copy(in_trial_order.begin(), in_trial_order.end(), o.trial_results.begin());
+        const auto start = std::chrono::steady_clock::now();
+        propsim::summarise_results(out);
+        state.SetIterationTime(
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        benchmark::DoNotOptimize(o.mean_result);
+    }
+}
+
 // An earlier implementation built from the repository's history, or none.
 library history_library(const char* path)
 {
@@ -259,18 +285,23 @@ void run_tester2(benchmark::State& state, library lib, int measure, int years, d
 
 constexpr int PARALLEL_THREADS = 8;
 
-std::string parallel_name(int measure, int years)
+// Calls a thread in each iteration of the parallel cases; the longer runs
+// (IRR after tax at 30 years only) hold the threads at it for a whole second.
+constexpr int CALLS_PER_THREAD = 4;
+constexpr int LONGER_RUNS[] = {16, 32};
+
+std::string parallel_name(int measure, int years, int calls = CALLS_PER_THREAD)
 {
-    return case_name("parallel", measure, years) + "/" + std::to_string(PARALLEL_THREADS) +
-           "_threads";
+    std::string name = case_name("parallel", measure, years);
+    name.append("/").append(std::to_string(PARALLEL_THREADS)).append("_threads");
+    if (calls != CALLS_PER_THREAD) name.append("/").append(std::to_string(calls)).append("_calls");
+    return name;
 }
 
-// Seconds for `threads` threads, started together, to make CALLS_PER_THREAD
-// tester2 calls each, every thread on its own buffers.
-constexpr int CALLS_PER_THREAD = 4;
-
+// Seconds for `threads` threads, started together, to make `calls` tester2
+// calls each, every thread on its own buffers.
 double seconds_for_calls(library lib, const propsim_scenario& s, std::vector<outputs>& o,
-                         int threads)
+                         int threads, int calls)
 {
     std::latch start(threads + 1);
     std::vector<std::thread> workers;
@@ -279,8 +310,7 @@ double seconds_for_calls(library lib, const propsim_scenario& s, std::vector<out
         workers.emplace_back([&, t] {
             const propsim_outputs out = o[static_cast<std::size_t>(t)].buffers();
             start.arrive_and_wait();
-            for (int c = 0; c < CALLS_PER_THREAD; ++c)
-                propsim_test::call_tester2(lib.tester2, s, out);
+            for (int c = 0; c < calls; ++c) propsim_test::call_tester2(lib.tester2, s, out);
         });
     const auto begin = std::chrono::steady_clock::now();
     start.arrive_and_wait();
@@ -288,10 +318,24 @@ double seconds_for_calls(library lib, const propsim_scenario& s, std::vector<out
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
 }
 
+// Seconds for the calling thread to make `calls` tester2 calls: while no
+// other thread runs, the process's only thread, as a program of its own would
+// make them (its writes cost the kernel less than a thread's among others).
+double seconds_for_calls_here(library lib, const propsim_scenario& s, outputs& o, int calls)
+{
+    const propsim_outputs out = o.buffers();
+    const auto begin = std::chrono::steady_clock::now();
+    for (int c = 0; c < calls; ++c) propsim_test::call_tester2(lib.tester2, s, out);
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+}
+
 // Each iteration one thread's calls, then PARALLEL_THREADS threads' at once:
 // the counters are the total calls per second of each, and x_one_thread the
-// threads' rate against the one thread's, the two measured side by side.
-void run_parallel(benchmark::State& state, library lib, int measure, int years)
+// threads' rate against the one thread's, the two measured side by side. The
+// one thread is a thread started for it (CALLS_PER_THREAD), or, in the longer
+// runs, the benchmark's own thread alone in the process.
+void run_parallel(benchmark::State& state, library lib, int measure, int years,
+                  int calls_per_thread)
 {
     const example_scenario e = scenario_for(measure, years);
     const propsim_scenario s = e.inputs();
@@ -299,10 +343,12 @@ void run_parallel(benchmark::State& state, library lib, int measure, int years)
     double alone = 0.0;
     double together = 0.0;
     for ([[maybe_unused]] auto _ : state) {
-        alone += seconds_for_calls(lib, s, o, 1);
-        together += seconds_for_calls(lib, s, o, PARALLEL_THREADS);
+        alone += calls_per_thread == CALLS_PER_THREAD
+                     ? seconds_for_calls(lib, s, o, 1, calls_per_thread)
+                     : seconds_for_calls_here(lib, s, o[0], calls_per_thread);
+        together += seconds_for_calls(lib, s, o, PARALLEL_THREADS, calls_per_thread);
     }
-    const auto calls = static_cast<double>(state.iterations() * CALLS_PER_THREAD);
+    const auto calls = static_cast<double>(state.iterations() * calls_per_thread);
     state.counters["one_thread_calls_per_s"] = calls / alone;
     state.counters["threads_calls_per_s"] = calls * PARALLEL_THREADS / together;
     state.counters["x_one_thread"] = (calls * PARALLEL_THREADS / together) / (calls / alone);
@@ -475,6 +521,16 @@ void print_summary(std::ostream& out, const summary_reporter& r, bool have_basel
                       measure_name(m), years, many, one, r.counter(name, "x_one_thread"));
         out << line;
     }
+    for (const int calls : LONGER_RUNS) {
+        const std::string name = parallel_name(PROPSIM_IRR_AFTER_TAX, 30, calls);
+        const double ratio = r.counter(name, "x_one_thread");
+        if (ratio <= 0) continue;
+        std::snprintf(line, sizeof line,
+                      "    irr_after_tax   30 years, %2d calls a thread, the process's only thread"
+                      " first: %5.2f  (target >= 1.0)\n",
+                      calls, ratio);
+        out << line;
+    }
     bool trace_before_printed = false;
     for (const auto& [m, years] : COMPARED) {
         const double dev_null = r.paired_ratio("before_" + case_name("tester2", m, years));
@@ -501,6 +557,14 @@ void print_summary(std::ostream& out, const summary_reporter& r, bool have_basel
                           years, t * 1e3);
             out << line;
         }
+    }
+    out << "  sorting and statistics of the 10,000 results of a call:\n";
+    for (const auto& [m, years] : COMPARED) {
+        const double t = r.seconds(case_name("statistics", m, years));
+        if (t < 0) continue;
+        std::snprintf(line, sizeof line, "    %-15s %2d years: %6.1f us  (target <= 70)\n",
+                      measure_name(m), years, t * 1e6);
+        out << line;
     }
 #ifdef PROPSIM_BENCH_CENSUS_LOOKUP
     const double found = r.seconds("BM_lookup_found");
@@ -548,15 +612,32 @@ void print_summary(std::ostream& out, const summary_reporter& r, bool have_basel
         return;
     }
     out << "  against the baseline (commit " PROPSIM_BASELINE_COMMIT "):\n";
+    // Each of this tree's cases against the baseline's case of the same call:
+    // the seeded run in the processor's widest loop and held to AVX2 both
+    // against the baseline's seeded run.
+    struct compared_case {
+        const char* kind;
+        const char* baseline_kind;
+        bool avx2;
+    };
+    const compared_case cases[] = {{"seeded_no_trace", "seeded_no_trace", !avx512},
+                                   {"seeded_no_trace_avx2", "seeded_no_trace", true},
+                                   {"tester2", "tester2", false}};
     for (const auto& [m, years] : COMPARED) {
-        for (const char* kind : {"seeded_no_trace", "tester2"}) {
-            const double now = r.seconds(case_name(kind, m, years));
-            const double before = r.seconds(std::string("baseline_") + case_name(kind, m, years));
+        const bool irr = m == PROPSIM_IRR_AFTER_TAX;
+        for (const compared_case& c : cases) {
+            const double now = r.seconds(case_name(c.kind, m, years));
+            const double before =
+                r.seconds(std::string("baseline_") + case_name(c.baseline_kind, m, years));
             if (now < 0 || before <= 0) continue;
-            const char* target = kind[0] == 's' ? "  (target <= 0.25)" : "";
+            const bool seeded = c.kind[1] == 'e';
+            const char* target = !seeded  ? ""
+                                 : c.avx2 ? (irr ? "  (target <= 0.065)" : "  (target <= 0.060)")
+                                          : (irr ? "  (target <= 0.040)" : "  (target <= 0.045)");
             std::snprintf(line, sizeof line,
-                          "    %-15s %-15s %2d years: %8.3f ms against %8.3f ms = %5.3f%s\n", kind,
-                          measure_name(m), years, now * 1e3, before * 1e3, now / before, target);
+                          "    %-20s %-15s %2d years: %8.3f ms against %8.3f ms = %5.3f%s\n",
+                          c.kind, measure_name(m), years, now * 1e3, before * 1e3, now / before,
+                          target);
             out << line;
         }
     }
@@ -613,8 +694,21 @@ int main(int argc, char** argv)
         timed(benchmark::RegisterBenchmark(case_name("tester2_file", m, years).c_str(), run_tester2,
                                            current, m, years, destination::file));
         timed(benchmark::RegisterBenchmark(parallel_name(m, years).c_str(), run_parallel, current,
-                                           m, years));
+                                           m, years, CALLS_PER_THREAD));
+        benchmark::RegisterBenchmark(case_name("statistics", m, years).c_str(), run_statistics, m,
+                                     years)
+            ->Unit(benchmark::kMicrosecond)
+            ->MinTime(0.2)
+            ->UseManualTime();
+        if (wider_than_avx2())
+            timed(benchmark::RegisterBenchmark(
+                case_name("seeded_no_trace_avx2", m, years).c_str(), run_seeded,
+                library{current.tester2, &simulate_in_avx2}, m, years));
     }
+    for (const int calls : LONGER_RUNS)
+        timed(benchmark::RegisterBenchmark(parallel_name(PROPSIM_IRR_AFTER_TAX, 30, calls).c_str(),
+                                           run_parallel, current, PROPSIM_IRR_AFTER_TAX, 30,
+                                           calls));
     for (const int m : MEASURES) {
         for (const int years : HOLDING_PERIODS) {
             timed(benchmark::RegisterBenchmark(case_name("seeded_no_trace", m, years).c_str(),
@@ -651,7 +745,8 @@ int main(int argc, char** argv)
                                                destination::dev_null));
             timed(benchmark::RegisterBenchmark(file.c_str(), run_tester2, before, m, years,
                                                destination::file));
-            timed(benchmark::RegisterBenchmark(parallel.c_str(), run_parallel, before, m, years));
+            timed(benchmark::RegisterBenchmark(parallel.c_str(), run_parallel, before, m, years,
+                                               CALLS_PER_THREAD));
         }
     }
 

@@ -44,6 +44,28 @@ class rate_search {
 public:
     using mask = mask_of<T>;
 
+    PROPSIM_INLINE rate_search() { start_over(); }
+
+    // Every lane back at its start, its first request FIRST_LOW_RATE. Each
+    // member is set where it lies: a fresh search assigned over this one
+    // would be built aside and copied in whole.
+    PROPSIM_INLINE void start_over()
+    {
+        phase_ = all_in(FIRST_LOWER);
+        lower_ = splat<T>(FIRST_LOW_RATE);
+        upper_ = splat<T>(FIRST_HIGH_RATE);
+        lower_value_ = splat<T>(0.0);
+        upper_value_ = splat<T>(0.0);
+        lower_error_ = splat<T>(0.0);
+        upper_error_ = splat<T>(0.0);
+        undecided_ = splat<T>(0.0) != splat<T>(0.0);  // no lane
+        steps_ = splat<T>(0.0);
+        start_ = splat<T>(0.0);
+        step_ = splat<T>(0.0);
+        rate_ = splat<T>(FIRST_LOW_RATE);
+        result_ = splat<T>(NO_SOLUTION);
+    }
+
     // The rate to evaluate next; the first request is FIRST_LOW_RATE.
     PROPSIM_INLINE T rate() const { return rate_; }
     PROPSIM_INLINE mask done() const { return in(FINISHED); }
@@ -54,20 +76,36 @@ public:
     // The values at FIRST_LOW_RATE and FIRST_HIGH_RATE, every lane's first
     // two requests, which a search takes first: the lower end's, then the
     // upper end's.
-    PROPSIM_INLINE void accept_first_values(T at_low_rate, T at_high_rate)
+    //
+    // A value handed to these and to accept() may be an estimate whose exact
+    // value lies within `error` of it (0 for an exact value). An end's value
+    // decides only by its sign and by which end's magnitude is the larger,
+    // and the search takes the steps that the exact values would take so
+    // long as every such decision is clear of the estimates' errors; where
+    // one is not, the lane is marked undecided (all_decided() turns false),
+    // and its steps from then on may differ from the exact values': the
+    // caller starts the search over with exact values.
+    PROPSIM_INLINE void accept_first_values(T at_low_rate, T at_high_rate, T error = splat<T>(0.0))
     {
-        accept_first_lower(at_low_rate);
-        accept_widened_end(at_high_rate);
+        accept_first_lower(at_low_rate, error);
+        accept_widened_end(at_high_rate, error);
     }
 
     // The values at the rates requested after those, one per lane: the
     // midpoints first, then the ends, so that no lane moves on twice in one
-    // round.
-    PROPSIM_INLINE void accept(T value)
+    // round. An estimate is for the ends only: the midpoints' lanes take it
+    // only where settled_by() says it decides as the exact value would.
+    PROPSIM_INLINE void accept(T value, T error = splat<T>(0.0))
     {
         accept_midpoint(value);
-        accept_widened_end(value);
+        accept_widened_end(value, error);
     }
+
+    // True while every decision taken from an estimate was clear of its error.
+    PROPSIM_INLINE bool all_decided() const { return all_lanes(is_not(undecided_)); }
+
+    // The lanes whose next value is an end's (those neither halving nor finished).
+    PROPSIM_INLINE mask at_an_end() const { return is_not(in(HALVING) | in(FINISHED)); }
 
     // True when every lane is halving or finished: accept_midpoint() serves.
     PROPSIM_INLINE bool midpoints_only() const { return all_lanes(in(HALVING) | in(FINISHED)); }
@@ -157,10 +195,11 @@ private:
     }
 
     // The value at FIRST_LOW_RATE: the one at FIRST_HIGH_RATE is asked next.
-    PROPSIM_INLINE void accept_first_lower(T value)
+    PROPSIM_INLINE void accept_first_lower(T value, T error)
     {
         const mask lanes = in(FIRST_LOWER);
         lower_value_ = pick(lanes, value, lower_value_);
+        lower_error_ = pick(lanes, error, lower_error_);
         rate_ = pick(lanes, upper_, rate_);
         enter(lanes, FIRST_UPPER);
     }
@@ -169,15 +208,18 @@ private:
     // widening step unless the ends differ in sign or every step has been
     // taken; else no solution when the ends have the same sign, and the
     // halving otherwise (a product of zero or NaN included).
-    PROPSIM_INLINE void accept_widened_end(T value)
+    PROPSIM_INLINE void accept_widened_end(T value, T error)
     {
         const T zero = splat<T>(0.0);
         const mask at_upper = in(FIRST_UPPER) | in(WIDENED_UPPER);
         const mask at_lower = in(WIDENED_LOWER);
         upper_value_ = pick(at_upper, value, upper_value_);
         lower_value_ = pick(at_lower, value, lower_value_);
+        upper_error_ = pick(at_upper, error, upper_error_);
+        lower_error_ = pick(at_lower, error, lower_error_);
         const mask widening = at_upper | at_lower;
         const T product = lower_value_ * upper_value_;
+        mark_unclear_decisions(widening, product);
         const mask widens = widening & (steps_ < splat<T>(MAX_EXPANSIONS)) & is_not(product < zero);
         const mask stuck = move_an_end(widens);
         const mask stopped = widening & (is_not(widens) | stuck);
@@ -228,22 +270,49 @@ private:
         enter(lanes, HALVING);
     }
 
+    // Below this an end's value is not taken as clear of zero: the product
+    // of two values above it neither underflows to zero nor loses its sign.
+    static constexpr double CLEAR_OF_ZERO = 1e-100;
+
+    // Marks the lanes among `lanes` whose decisions from their ends' values
+    // (the signs, and which magnitude is the larger where the signs agree)
+    // could differ for the exact values, where either end holds an estimate.
+    // The margins are twice the errors, so that the rounding of forming them
+    // and of the difference of the magnitudes cannot matter.
+    PROPSIM_INLINE void mark_unclear_decisions(mask lanes, T product)
+    {
+        const T zero = splat<T>(0.0);
+        const mask estimated =
+            lanes & (is_not(lower_error_ == zero) | is_not(upper_error_ == zero));
+        const T lower_size = magnitude(lower_value_);
+        const T upper_size = magnitude(upper_value_);
+        const mask signs_clear = (lower_size > lower_error_ * 2.0 + CLEAR_OF_ZERO) &
+                                 (upper_size > upper_error_ * 2.0 + CLEAR_OF_ZERO);
+        const mask sizes_clear =
+            magnitude(upper_size - lower_size) > (lower_error_ + upper_error_) * 2.0;
+        const mask clear = signs_clear & ((product < zero) | sizes_clear);
+        undecided_ = undecided_ | (estimated & is_not(clear));
+    }
+
     PROPSIM_INLINE void finish(mask lanes, T result)
     {
         result_ = pick(lanes, result, result_);
         enter(lanes, FINISHED);
     }
 
-    phases phase_ = all_in(FIRST_LOWER);
-    T lower_ = splat<T>(FIRST_LOW_RATE);
-    T upper_ = splat<T>(FIRST_HIGH_RATE);
-    T lower_value_ = splat<T>(0.0);
-    T upper_value_ = splat<T>(0.0);
-    T steps_ = splat<T>(0.0);  // widening steps taken so far
-    T start_ = splat<T>(0.0);
-    T step_ = splat<T>(0.0);
-    T rate_ = splat<T>(FIRST_LOW_RATE);
-    T result_ = splat<T>(NO_SOLUTION);
+    phases phase_;
+    T lower_;
+    T upper_;
+    T lower_value_;
+    T upper_value_;
+    T lower_error_;  // how far each end's exact value may lie from its value
+    T upper_error_;
+    mask undecided_;
+    T steps_;  // widening steps taken so far
+    T start_;
+    T step_;
+    T rate_;
+    T result_;
 };
 
 #if defined(__clang__)

@@ -4,6 +4,7 @@
 #include <array>
 #include <bit>
 #include <cstdint>
+#include <utility>
 
 #include "valuation.h"
 
@@ -23,38 +24,21 @@ inline constexpr double LAST_EDGE_LIFT = 0.01;
 
 // Maps a double onto an unsigned key whose order is the IEEE total order:
 // negative values by descending bit pattern, then positive ones ascending.
+// Without a branch, so that a pass over the results takes several at a time.
+// Within one value bucket (below) the results are all numbers, or all NaNs,
+// and this order is the sorted one: -0.0 before +0.0, and among NaNs those
+// with the sign bit first, each group in the order of its bit patterns.
 std::uint64_t total_order_key(double x)
 {
     const std::uint64_t bits = std::bit_cast<std::uint64_t>(x);
-    return (bits >> 63) != 0 ? ~bits : bits | (std::uint64_t{1} << 63);
+    const std::uint64_t sign = static_cast<std::uint64_t>(static_cast<std::int64_t>(bits) >> 63);
+    return bits ^ (sign | (std::uint64_t{1} << 63));
 }
 
 double from_total_order_key(std::uint64_t key)
 {
-    return std::bit_cast<double>((key >> 63) != 0 ? key & ~(std::uint64_t{1} << 63) : ~key);
-}
-
-// In the total order the NaNs with the sign bit lie below -inf and the
-// others above +inf; the sort key moves the first group up to just below the
-// second, so that every NaN follows every number.
-constexpr std::uint64_t NEGATIVE_INFINITY_KEY = 0x000FFFFFFFFFFFFFull;
-constexpr std::uint64_t POSITIVE_INFINITY_KEY = 0xFFF0000000000000ull;
-constexpr std::uint64_t NUMBER_KEYS = POSITIVE_INFINITY_KEY - NEGATIVE_INFINITY_KEY + 1;
-
-// The order of the sorted results as unsigned integers, one to one.
-std::uint64_t sort_key(double x)
-{
-    const std::uint64_t k = total_order_key(x);
-    if (k < NEGATIVE_INFINITY_KEY) return k + NUMBER_KEYS;             // NaN, sign bit set
-    if (k <= POSITIVE_INFINITY_KEY) return k - NEGATIVE_INFINITY_KEY;  // a number
-    return k;                                                          // NaN, sign bit clear
-}
-
-double from_sort_key(std::uint64_t key)
-{
-    if (key < NUMBER_KEYS) return from_total_order_key(key + NEGATIVE_INFINITY_KEY);
-    if (key <= POSITIVE_INFINITY_KEY) return from_total_order_key(key - NUMBER_KEYS);
-    return from_total_order_key(key);
+    const std::uint64_t sign = static_cast<std::uint64_t>(static_cast<std::int64_t>(~key) >> 63);
+    return std::bit_cast<double>(key ^ (sign | (std::uint64_t{1} << 63)));
 }
 
 // While they are sorted, the results are held as their keys: doubles whose
@@ -112,6 +96,47 @@ constexpr auto SORTING_NETWORKS = [] {
 }();
 static_assert(SORTING_NETWORKS[NETWORK_RUN].size == 63);
 
+// The network of n keys written out: the keys are held in locals and every
+// exchange names its two at compile time, so that the keys stay in registers
+// (or in places the compiler chose) between exchanges, rather than each
+// exchange reading its places from the table and its keys from the run.
+template <int N, std::size_t... E>
+void sort_by_network(double* keys, std::index_sequence<E...>)
+{
+    std::uint64_t k[N];
+    for (int i = 0; i < N; ++i) k[i] = key_at(keys, i);
+    const auto exchange_keys = [&k](int lower, int upper) __attribute__((always_inline))
+    {
+        const std::uint64_t a = k[lower];
+        const std::uint64_t b = k[upper];
+        k[lower] = b < a ? b : a;
+        k[upper] = b < a ? a : b;
+    };
+    (exchange_keys(SORTING_NETWORKS[N].exchanges[E].lower, SORTING_NETWORKS[N].exchanges[E].upper),
+     ...);
+    for (int i = 0; i < N; ++i) put_key(keys, i, k[i]);
+}
+
+template <int N>
+void sort_by_network(double* keys)
+{
+    if constexpr (N > 1) {
+        sort_by_network<N>(keys, std::make_index_sequence<SORTING_NETWORKS[N].size>{});
+    } else {
+        (void)keys;  // a run of 0 or 1 keys is sorted
+    }
+}
+
+using run_sort = void (*)(double*);
+
+template <std::size_t... N>
+constexpr std::array<run_sort, sizeof...(N)> networks_written_out(std::index_sequence<N...>)
+{
+    return {&sort_by_network<static_cast<int>(N)>...};
+}
+
+constexpr auto NETWORK_SORTS = networks_written_out(std::make_index_sequence<NETWORK_RUN + 1>{});
+
 // Sorts a run of at most SMALL_RUN keys.
 void sort_small_run(double* keys, int n)
 {
@@ -119,52 +144,64 @@ void sort_small_run(double* keys, int n)
         insertion_sort(keys, n);
         return;
     }
-    const sorting_network& net = SORTING_NETWORKS[n];
-    for (int e = 0; e < net.size; ++e) {
-        const exchange x = net.exchanges[e];
-        const std::uint64_t a = key_at(keys, x.lower);
-        const std::uint64_t b = key_at(keys, x.upper);
-        put_key(keys, x.lower, b < a ? b : a);
-        put_key(keys, x.upper, b < a ? a : b);
-    }
+    NETWORK_SORTS[n](keys);
 }
 
-int byte_of(std::uint64_t key, int shift) { return static_cast<int>((key >> shift) & 255u); }
+// A radix sort's digit: the more keys, the more bits, up to a byte, so that
+// a short run does not pay for passes over 256 digits that its keys mostly
+// leave empty (a run of 40 keys gets 16 digits).
+inline constexpr int MOST_DIGIT_BITS = 8;
+inline constexpr int FEW_KEYS = 256;  // fewer keys than this take at most 6 bits a digit
 
-// Sorts the keys in place, by the byte at `shift` and then each bucket by the
-// bytes below it: a most-significant-digit radix sort that moves each key
-// straight into its bucket, passing over the bytes that all keys share. Two
-// keys are equal only when their doubles are the same bits, so the sorted
-// array is the same whatever correct sort makes it.
-void radix_sort(double* keys, int n, int shift)
+int digit_bits_for(int n)
 {
-    if (n <= SMALL_RUN) {
-        sort_small_run(keys, n);
-        return;
-    }
-    // The highest byte in which any key differs from the first, found in
-    // one pass: the keys share every byte above it.
+    const int bits = static_cast<int>(std::bit_width(static_cast<unsigned>(n))) - 2;
+    return bits < MOST_DIGIT_BITS ? bits : MOST_DIGIT_BITS;
+}
+static_assert(TRIAL_COUNT < 65536, "a digit's count and places fit in 16 bits");
+
+void radix_sort(double* keys, int n);
+
+// Sorts the keys in place, by the digit of the highest bits in which they
+// differ and then each digit's keys by the bits below it: a
+// most-significant-digit radix sort that moves each key straight into its
+// place, passing over the bits that all keys share. Two keys are equal only
+// when their doubles are the same bits, so the sorted array is the same
+// whatever correct sort makes it. A level's counts are sized for its most
+// digits: each level takes at least four bits, so runs of few keys, which
+// go deepest, hold the smallest arrays.
+template <int MAX_BITS>
+void radix_sort_by_digits(double* keys, int n)
+{
+    // The highest bit in which any key differs from the first, found in one
+    // pass: the keys share every bit above it.
     const std::uint64_t first_key = key_at(keys, 0);
     std::uint64_t differing = 0;
     for (int i = 1; i < n; ++i) differing |= key_at(keys, i) ^ first_key;
-    differing &= (std::uint64_t{2} << (shift + 7)) - 1;  // the bytes from `shift` down
-    if (differing == 0) return;                          // all the same bits
-    shift = (63 - std::countl_zero(differing)) / 8 * 8;
-    int count[256] = {};
-    for (int i = 0; i < n; ++i) ++count[byte_of(key_at(keys, i), shift)];
-    int next[256];  // the first place in each bucket not yet holding one of its keys
+    if (differing == 0) return;  // all the same bits
+    const int top = 63 - std::countl_zero(differing);
+    const int bits = std::min({digit_bits_for(n), MAX_BITS, top + 1});
+    const int shift = top + 1 - bits;
+    const int digits = 1 << bits;
+    const auto digit_mask = static_cast<std::uint64_t>(digits - 1);
+    const auto digit_of = [&](std::uint64_t key) {
+        return static_cast<int>((key >> shift) & digit_mask);
+    };
+    std::uint16_t count[1 << MAX_BITS] = {};
+    for (int i = 0; i < n; ++i) ++count[digit_of(key_at(keys, i))];
+    std::uint16_t next[1 << MAX_BITS];  // each digit's first place not yet holding one of its keys
     int start = 0;
-    for (int d = 0; d < 256; ++d) {
-        next[d] = start;
+    for (int d = 0; d < digits; ++d) {
+        next[d] = static_cast<std::uint16_t>(start);
         start += count[d];
     }
-    int bucket_end = 0;
-    for (int d = 0; d < 256; ++d) {
-        bucket_end += count[d];
-        while (next[d] < bucket_end) {
+    int digit_end = 0;
+    for (int d = 0; d < digits; ++d) {
+        digit_end += count[d];
+        while (next[d] < digit_end) {
             // Follow the chain of displaced keys until one belongs here.
             std::uint64_t key = key_at(keys, next[d]);
-            for (int e = byte_of(key, shift); e != d; e = byte_of(key, shift)) {
+            for (int e = digit_of(key); e != d; e = digit_of(key)) {
                 const std::uint64_t displaced = key_at(keys, next[e]);
                 put_key(keys, next[e]++, key);
                 key = displaced;
@@ -174,15 +211,27 @@ void radix_sort(double* keys, int n, int shift)
     }
     if (shift == 0) return;
     int first = 0;
-    for (const int c : count) {
-        if (c > 1) radix_sort(keys + first, c, shift - 8);
-        first += c;
+    for (int d = 0; d < digits; ++d) {
+        if (count[d] > 1) radix_sort(keys + first, count[d]);
+        first += count[d];
     }
 }
 
+void radix_sort(double* keys, int n)
+{
+    if (n <= SMALL_RUN) {
+        sort_small_run(keys, n);
+    } else if (n < FEW_KEYS) {
+        radix_sort_by_digits<6>(keys, n);
+    } else {
+        radix_sort_by_digits<MOST_DIGIT_BITS>(keys, n);
+    }
+}
+static_assert(SMALL_RUN >= 32 && FEW_KEYS <= 256, "four bits at least a digit, six below FEW_KEYS");
+
 // Before the keys are sorted, the results are spread by value over
 // VALUE_BUCKETS buckets of equal width between the smallest and the largest
-// finite result other than NO_SOLUTION (which would stretch the span of the
+// result other than NO_SOLUTION (which would stretch the span of the
 // rate measures a hundred million times), or a narrower span where a few
 // results lie far out (buckets_of): trial results lie close together,
 // so each bucket mostly holds a few, and then only the keys within each
@@ -212,68 +261,87 @@ struct value_buckets {
     }
 };
 
-// Where a few results lie far out (the rate measures' highest rates), a
-// span between the extremes would crowd all the others into a few buckets.
-// So when the span between the second smallest and the second largest of a
-// sample of SPAN_SAMPLE results taken evenly over the trials is under a
-// SPAN_NARROWING-th of the extremes' span, the buckets cover that span, and
-// the results beyond it share the end buckets.
+// The span comes from a sample of SPAN_SAMPLE results taken evenly over
+// the trials, before any pass over them all, so that the pass that counts
+// the buckets also finds the bins' extremes; the results beyond the span
+// share the end buckets. Where a few results lie far out (the rate
+// measures' highest rates), a span between the sample's extremes would
+// crowd all the others into a few buckets: so when the span between the
+// sample's SPAN_RANK-th smallest and largest is under a 2 SPAN_NARROWING-th
+// of the extremes' span, the buckets cover that span instead, else the span
+// between the second smallest and largest when that is under a
+// SPAN_NARROWING-th. (The rate measures' results bunch, the present values'
+// spread evenly: the fourth extremes alone crowded the present values' end
+// buckets, the second alone left the rates' middle buckets crowded.) A
+// sample of fewer than SPAN_SAMPLE_USABLE finite results other than
+// NO_SOLUTION (nearly every trial failed, say) gives way to the extremes of
+// them all.
 inline constexpr int SPAN_SAMPLE = 128;
-inline constexpr int SPAN_SAMPLE_USABLE = 16;  // fewer, and the extremes are kept
+inline constexpr int SPAN_SAMPLE_USABLE = 16;
+inline constexpr int SPAN_RANK = 4;
 inline constexpr double SPAN_NARROWING = 2.0;
 
 bool usable_for_span(double x) { return x - x == 0.0 && x != NO_SOLUTION; }  // finite
 
-value_buckets buckets_of(const double* results, int n)
+value_buckets buckets_between(double lowest, double highest)
 {
-    // Four running extremes, each over every fourth result, so that no
-    // comparison waits on the one before. Which of two equal zeros is kept
-    // can differ, and changes no bucket's order.
-    constexpr int WAYS = 4;
-    double lows[WAYS];
-    double highs[WAYS];
-    for (int w = 0; w < WAYS; ++w) {
-        lows[w] = __builtin_inf();
-        highs[w] = -__builtin_inf();
-    }
-    const auto take = [&](int w, double x) {
-        const bool usable = usable_for_span(x);
-        lows[w] = usable && x < lows[w] ? x : lows[w];
-        highs[w] = usable && x > highs[w] ? x : highs[w];
-    };
-    int i = 0;
-    for (; i + WAYS <= n; i += WAYS)
-        for (int w = 0; w < WAYS; ++w) take(w, results[i + w]);
-    for (; i < n; ++i) take(0, results[i]);
-    double lowest = lows[0];
-    double highest = highs[0];
-    for (int w = 1; w < WAYS; ++w) {
-        lowest = lows[w] < lowest ? lows[w] : lowest;
-        highest = highs[w] > highest ? highs[w] : highest;
-    }
-    // The two smallest and the two largest of the sample, in one pass.
-    double low[2] = {__builtin_inf(), __builtin_inf()};
-    double high[2] = {-__builtin_inf(), -__builtin_inf()};
-    int usable = 0;
-    for (int i = 0; i < SPAN_SAMPLE; ++i) {
-        const double x = results[static_cast<long>(i) * n / SPAN_SAMPLE];
-        if (!usable_for_span(x)) continue;
-        ++usable;
-        low[1] = std::min(low[1], std::max(low[0], x));
-        low[0] = std::min(low[0], x);
-        high[1] = std::max(high[1], std::min(high[0], x));
-        high[0] = std::max(high[0], x);
-    }
-    if (usable >= SPAN_SAMPLE_USABLE && (high[1] - low[1]) * SPAN_NARROWING < highest - lowest) {
-        lowest = low[1];
-        highest = high[1];
-    }
     const double span = highest - lowest;
     const double scale = span > 0.0 && span - span == 0.0 ? VALUE_BUCKETS / span : 0.0;
     return {lowest, highest, scale};
 }
 
-// Moves every result into its bucket, in place. Each sweep visits every
+// The extremes of every usable result, for a sample that has too few.
+[[gnu::noinline]] value_buckets buckets_over_all(const double* results, int n)
+{
+    double lowest = __builtin_inf();
+    double highest = -__builtin_inf();
+    for (int i = 0; i < n; ++i) {
+        const double x = results[i];
+        const bool usable = usable_for_span(x);
+        lowest = usable && x < lowest ? x : lowest;
+        highest = usable && x > highest ? x : highest;
+    }
+    return buckets_between(lowest, highest);
+}
+
+value_buckets buckets_of(const double* results, int n)
+{
+    // The SPAN_RANK smallest and largest of the sample, in order, in one
+    // pass: each value moves down (up) the short list past the larger
+    // (smaller) ones.
+    double low[SPAN_RANK];
+    double high[SPAN_RANK];
+    for (int k = 0; k < SPAN_RANK; ++k) {
+        low[k] = __builtin_inf();
+        high[k] = -__builtin_inf();
+    }
+    int usable = 0;
+    for (int i = 0; i < SPAN_SAMPLE; ++i) {
+        double x = results[static_cast<long>(i) * n / SPAN_SAMPLE];
+        if (!usable_for_span(x)) continue;
+        ++usable;
+        double y = x;
+        for (int k = 0; k < SPAN_RANK; ++k) {
+            const double smaller = std::min(low[k], x);
+            x = std::max(low[k], x);
+            low[k] = smaller;
+            const double larger = std::max(high[k], y);
+            y = std::min(high[k], y);
+            high[k] = larger;
+        }
+    }
+    if (usable < SPAN_SAMPLE_USABLE) return buckets_over_all(results, n);
+    const double widest = high[0] - low[0];
+    constexpr int INNER = SPAN_RANK - 1;
+    if ((high[INNER] - low[INNER]) * (2 * SPAN_NARROWING) < widest)
+        return buckets_between(low[INNER], high[INNER]);
+    if ((high[1] - low[1]) * SPAN_NARROWING < widest) return buckets_between(low[1], high[1]);
+    return buckets_between(low[0], high[0]);
+}
+
+using bucket_starts = std::uint16_t[VALUE_BUCKETS + 2];  // each bucket's first place, then n
+
+// Moves every result into its bucket, in place, as its key. Each sweep visits every
 // place of every bucket not yet settled and swaps the result there into the
 // next place of its own bucket, which settles it; the visits of a sweep do not
 // wait on each other (unlike following one chain of displaced results), and
@@ -281,7 +349,7 @@ value_buckets buckets_of(const double* results, int n)
 // Not inlined: its places leave the stack before the buckets are sorted, so
 // that a sort's deepest stack holds one array of buckets, not two.
 [[gnu::noinline]] void spread_by_value(double* results, const value_buckets& bucket,
-                                       std::uint16_t (&first)[VALUE_BUCKETS + 2])
+                                       const bucket_starts& first)
 {
     std::uint16_t next[VALUE_BUCKETS + 1];
     // The buckets not yet settled, in order: a settled bucket stays settled,
@@ -301,7 +369,7 @@ value_buckets buckets_of(const double* results, int n)
                 const double x = results[place];
                 const int target = next[bucket(x)]++;
                 results[place] = results[target];
-                results[target] = x;
+                put_key(results, target, total_order_key(x));
             }
             if (next[d] < end) unsettled[still++] = static_cast<std::uint16_t>(d);
         }
@@ -309,24 +377,60 @@ value_buckets buckets_of(const double* results, int n)
     }
 }
 
-// Ascending in the order of the sort keys, in place.
-void sort_results(double* results, int n)
+// Ascending, in place, each result left as its key (from_total_order_key
+// gives it back), from the buckets' counts.
+void sort_into_keys(double* results, const value_buckets& bucket, bucket_starts& first)
 {
-    const value_buckets bucket = buckets_of(results, n);
-    std::uint16_t first[VALUE_BUCKETS + 2] = {};  // where each bucket begins, then n
-    for (int i = 0; i < n; ++i) ++first[bucket(results[i]) + 1];
     for (int d = 0; d <= VALUE_BUCKETS; ++d) first[d + 1] += first[d];
     spread_by_value(results, bucket, first);
-    for (int i = 0; i < n; ++i) put_key(results, i, sort_key(results[i]));
     for (int d = 0; d <= VALUE_BUCKETS; ++d) {
         const int count = first[d + 1] - first[d];
         if (count > SMALL_RUN) {
-            radix_sort(results + first[d], count, 56);
+            radix_sort(results + first[d], count);
         } else {
             sort_small_run(results + first[d], count);
         }
     }
-    for (int i = 0; i < n; ++i) results[i] = from_sort_key(key_at(results, i));
+}
+
+// The extremes of the results, NO_SOLUTION left out (and NaN, which no
+// comparison takes), from FIRST_MINIMUM and FIRST_MAXIMUM; and, in the same
+// pass, the results of each bucket counted into first[bucket + 1]. Four
+// running extremes, each over every fourth result, so that no comparison
+// waits on the one before. Which of two equal zeros is kept can differ, and
+// no bin's edge or centre shows it: any zero plus a nonzero width is the
+// width, and a sum of zeros is +0.0.
+struct extremes {
+    double minimum;
+    double maximum;
+};
+
+extremes count_buckets_and_extremes(const double* results, int n, const value_buckets& bucket,
+                                    bucket_starts& first)
+{
+    constexpr int WAYS = 4;
+    double lows[WAYS];
+    double highs[WAYS];
+    for (int w = 0; w < WAYS; ++w) {
+        lows[w] = FIRST_MINIMUM;
+        highs[w] = FIRST_MAXIMUM;
+    }
+    const auto take = [&](int w, double r) {
+        ++first[bucket(r) + 1];
+        const bool counted = r != NO_SOLUTION;
+        lows[w] = counted && r < lows[w] ? r : lows[w];
+        highs[w] = counted && r > highs[w] ? r : highs[w];
+    };
+    int i = 0;
+    for (; i + WAYS <= n; i += WAYS)
+        for (int w = 0; w < WAYS; ++w) take(w, results[i + w]);
+    for (; i < n; ++i) take(0, results[i]);
+    extremes e{lows[0], highs[0]};
+    for (int w = 1; w < WAYS; ++w) {
+        e.minimum = lows[w] < e.minimum ? lows[w] : e.minimum;
+        e.maximum = highs[w] > e.maximum ? highs[w] : e.maximum;
+    }
+    return e;
 }
 
 }  // namespace
@@ -335,14 +439,9 @@ void summarise_results(const outcome_buffers& out)
 {
     double* const results = out.trial_results;
 
-    double maximum = FIRST_MAXIMUM;
-    double minimum = FIRST_MINIMUM;
-    for (int c = 0; c < TRIAL_COUNT; ++c) {
-        const double r = results[c];
-        if (r == NO_SOLUTION) continue;
-        if (r > maximum) maximum = r;
-        if (r < minimum) minimum = r;
-    }
+    const value_buckets bucket = buckets_of(results, TRIAL_COUNT);
+    bucket_starts first = {};
+    const auto [minimum, maximum] = count_buckets_and_extremes(results, TRIAL_COUNT, bucket, first);
 
     const double width = (maximum - minimum) / BIN_COUNT;
     double upper_edges[BIN_COUNT];
@@ -355,9 +454,10 @@ void summarise_results(const outcome_buffers& out)
     for (int k = 0; k < BIN_COUNT; ++k) out.bin_shares[k] = 0.0;
     upper_edges[BIN_COUNT - 1] = upper_edges[BIN_COUNT - 1] + LAST_EDGE_LIFT;
 
-    sort_results(results, TRIAL_COUNT);
+    sort_into_keys(results, bucket, first);
 
-    // The bin cursor only moves forward and stops at the last bin, which
+    // Each result is taken back from its key as it is counted. The bin
+    // cursor only moves forward and stops at the last bin, which
     // therefore also takes any result that no upper edge exceeds (NaN too).
     // The current bin's share is added up in a register and stored when the
     // cursor leaves it: the same additions in the same order, without each
@@ -367,7 +467,8 @@ void summarise_results(const outcome_buffers& out)
     double share = 0.0;
     double sum = 0.0;
     for (int c = 0; c < TRIAL_COUNT; ++c) {
-        const double r = results[c];
+        const double r = from_total_order_key(key_at(results, c));
+        results[c] = r;
         if (r == NO_SOLUTION) {
             ++failures;
             continue;

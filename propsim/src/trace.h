@@ -74,17 +74,18 @@ struct trace_sink {
 };
 
 // The process's standard output stream. Each line is one write of the
-// stream's file descriptor, made while the stream is locked and its own
-// buffered output has gone first; the lock is taken once for all the lines
-// of a block. A write interrupted by a signal is made again, a full
-// non-blocking descriptor is waited on until it drains, and a partial write
-// is completed, so that no line is lost or written twice. Any other failure
-// (a closed descriptor, a reader gone, a full device, an I/O error) hands the
-// rest of the failing line to the stream, which records the failure in its
-// error state as for any failed write; the call then drops the rest of its
-// trace. A stream without a descriptor (one a host put in place of the
-// standard output, say over memory) takes each line with a write and a flush
-// of its own.
+// stream's file descriptor, made after the stream's own buffered output has
+// gone first; the stream's lock is taken once for all the lines of a block,
+// and held across their writes unless the descriptor is a character device
+// (/dev/null, a terminal), where threads write side by side. A write
+// interrupted by a signal is made again, a full non-blocking descriptor is
+// waited on until it drains, and a partial write is completed, so that no
+// line is lost or written twice. Any other failure (a closed descriptor, a
+// reader gone, a full device, an I/O error) hands the rest of the failing
+// line to the stream, which records the failure in its error state as for
+// any failed write; the call then drops the rest of its trace. A stream
+// without a descriptor (one a host put in place of the standard output, say
+// over memory) takes each line with a write and a flush of its own.
 trace_sink standard_output_trace();
 
 }  // namespace propsim

@@ -161,10 +161,15 @@ private:
 // The rate measures: the trials of a block search side by side, one per
 // lane, in step. Every round evaluates the present value at the rate each
 // lane's search requests; when the block's searches have all ended, the next
-// block is drawn, traced and projected. The searches mostly halve, and a
-// halving needs only the side of zero and of TOLERANCE that the value falls
-// on: those rounds take an estimate with one division where the estimate's
-// bound settles every lane, and the exact value otherwise.
+// block is drawn, traced and projected. A halving needs only the side of
+// zero and of TOLERANCE that the value falls on, and a widening end only
+// the value's sign and which end's magnitude is the larger: every round
+// takes an estimate with one division, and its bound, where the bound
+// settles every halving lane; the ends keep the estimate and its bound, and
+// the search marks a decision that the bound leaves open. A round whose
+// halving lanes the estimate does not settle takes the exact value; a block
+// with a decision left open starts its search over with exact values at the
+// ends, as the search without estimates would have had them.
 // The discount factors of FIRST_LOW_RATE and FIRST_HIGH_RATE, the rates of
 // every search's first two rounds, formed once per call.
 inline constexpr int FIRST_RATES = 2;
@@ -187,28 +192,47 @@ public:
 
     PROPSIM_INLINE bool busy() const { return busy_; }
 
-    // The values of a round, and whether every lane is halving or finished.
+    // The values of a round, how far their exact values may lie from them
+    // (0 for exact values), and whether every lane is halving or finished.
     struct round_values {
         L values;
+        L error;
         bool midpoints_only;
+
+        PROPSIM_INLINE void set(L v, L e, bool midpoints)
+        {
+            values = v;
+            error = e;
+            midpoints_only = midpoints;
+        }
     };
 
-    PROPSIM_INLINE round_values values() const
+    // Written into `out` field by field: a round's values returned whole
+    // were copied through memory, the flag's byte stored just before the
+    // copy loaded the vector that held it, which the processor cannot
+    // forward from the store (a stall every round).
+    PROPSIM_INLINE void values(round_values& out) const
     {
-        if (!busy_) return {L{}, true};
+        if (!busy_) return;  // accept() takes nothing
         const L* cash_flows = block_->period.cash_flows;
         const L outlay = block_->period.initial_investment;
         const L sale = block_->period.sale_proceeds;
         const L rate = search_.rate();
-        if (halving_only_) {
+        if (halving_only_ || !exact_ends_) {
             const L estimate = estimated_value(rate, outlay, top_group_, cash_flows, groups_);
+            const bool above_zero = bound_at_unit_power(rate);
+            const L error =
+                above_zero ? unit_power_error_ : estimate_error_at(rate, groups_, size_);
             const margins m =
-                bound_at_unit_power(rate)
-                    ? margins_at_rates_above_zero_
-                    : rate_search<L>::margins_for(estimate_error_at(rate, groups_, size_));
-            if (all_lanes(search_.settled_by(estimate, m))) return {estimate, true};
+                above_zero ? margins_at_rates_above_zero_ : rate_search<L>::margins_for(error);
+            const auto settled = search_.settled_by(estimate, m);
+            if (halving_only_) {
+                if (all_lanes(settled)) return out.set(estimate, L{}, true);
+            } else if (all_lanes(settled | search_.at_an_end())) {
+                return out.set(estimate, error, false);
+            }
         }
-        return {present_value_at(rate, outlay, sale, cash_flows, years_), false};
+        out.set(present_value_at(rate, outlay, sale, cash_flows, years_), L{}, false);
     }
 
     PROPSIM_INLINE void accept(const round_values& round)
@@ -217,7 +241,8 @@ public:
         if (round.midpoints_only) {
             search_.accept_midpoint(round.values);
         } else {
-            search_.accept(round.values);
+            search_.accept(round.values, round.error);
+            if (!search_.all_decided()) start_over_with_exact_ends();
             halving_only_ = search_.midpoints_only();
         }
         if (!all_lanes(search_.done())) return;
@@ -235,18 +260,35 @@ private:
         }
         const holding_period<L>& p = block_->period;
         size_ = undiscounted_size(p.initial_investment, p.sale_proceeds, p.cash_flows, years_);
-        margins_at_rates_above_zero_ =
-            rate_search<L>::margins_for(estimate_error(size_, splat<L>(1.0)));
+        unit_power_error_ = estimate_error(size_, splat<L>(1.0));
+        margins_at_rates_above_zero_ = rate_search<L>::margins_for(unit_power_error_);
         groups_ = form_estimate_top(p.sale_proceeds, p.cash_flows, years_, top_group_);
         // Every search's first two rates are every lane's, FIRST_LOW_RATE and
-        // FIRST_HIGH_RATE, and their factors the call's: both values are
-        // taken in one pass.
+        // FIRST_HIGH_RATE, both above zero: their estimates' bound is the
+        // block's at the unit power.
+        exact_ends_ = false;
+        search_.start_over();
+        search_.accept_first_values(estimated_value(splat<L>(FIRST_LOW_RATE), p.initial_investment,
+                                                    top_group_, p.cash_flows, groups_),
+                                    estimated_value(splat<L>(FIRST_HIGH_RATE), p.initial_investment,
+                                                    top_group_, p.cash_flows, groups_),
+                                    unit_power_error_);
+        if (!search_.all_decided()) start_over_with_exact_ends();
+        halving_only_ = search_.midpoints_only();
+    }
+
+    // The search from its start with the exact values at its ends: the two
+    // first values taken in one pass over the years from the call's factors,
+    // and every later end's value exact.
+    PROPSIM_INLINE void start_over_with_exact_ends()
+    {
+        const holding_period<L>& p = block_->period;
         L first_values[FIRST_RATES];
         present_values(p.initial_investment, p.sale_proceeds, p.cash_flows, first_factors_, years_,
                        first_values);
-        search_ = rate_search<L>{};
+        exact_ends_ = true;
+        search_.start_over();
         search_.accept_first_values(first_values[0], first_values[1]);
-        halving_only_ = search_.midpoints_only();
     }
 
     const trial_setup& t_;
@@ -257,11 +299,13 @@ private:
     // Every lane halving or finished: so it stays until the next block, as a
     // lane leaves halving only to finish.
     bool halving_only_ = false;
+    bool exact_ends_ = false;  // the search started over with exact values at its ends
     trial_block<L> storage_;
     trial_block<L>* block_ = &storage_;  // this block's, or one swapped in from the feed
     rate_search<L> search_;
     using margins = typename rate_search<L>::settle_margins;
-    L size_{};  // the block's undiscounted magnitudes, for the estimates' bound
+    L size_{};              // the block's undiscounted magnitudes, for the estimates' bound
+    L unit_power_error_{};  // the estimates' bound where no lane's rate is below 0
     margins margins_at_rates_above_zero_{};  // every round's where no lane's rate is below 0
     L top_group_[ESTIMATE_GROUP];            // the estimates' top group of the block's flows
     int groups_ = 0;
@@ -288,13 +332,13 @@ PROPSIM_INLINE void run_rate_blocks(const trial_setup& t, std::index_sequence<I.
     block_feed<L> feed(t);
     rate_block<L> sets[SETS] = {((void)I, rate_block<L>{t, feed, first_factors})...};
     typename rate_block<L>::round_values pending[SETS];
-    for (int i = 0; i < AHEAD; ++i) pending[i] = sets[i].values();
+    for (int i = 0; i < AHEAD; ++i) sets[i].values(pending[i]);
     bool busy = true;
     while (busy) {
         busy = false;
         for (int i = 0; i < SETS; ++i) {
             const int ahead = (i + AHEAD) % SETS;
-            pending[ahead] = sets[ahead].values();
+            sets[ahead].values(pending[ahead]);
             sets[i].accept(pending[i]);
             busy = busy || sets[i].busy();
         }

@@ -232,6 +232,24 @@ TEST(Statistics, RunsOfEveryLengthSortAsTheReference)
     expect_sorted_as_the_reference(results);
 }
 
+// Runs longer than a sorting network takes, of every digit width the radix
+// sort picks, each run closer together than a bucket's width: every other run
+// of three values repeated over and over (as the rate search's midpoints
+// repeat), the others all different, of both signs.
+TEST(Statistics, LongRunsWithRepeatedValuesSortAsTheReference)
+{
+    const int lengths[] = {33, 63, 64, 200, 255, 256, 257, 600, 1500};
+    std::vector<double> results;
+    for (int run = 0; results.size() < TRIAL_COUNT; ++run) {
+        const int length = lengths[run % std::size(lengths)];
+        const int distinct = run % 2 == 0 ? 3 : length;
+        for (int i = 0; i < length && results.size() < TRIAL_COUNT; ++i)
+            results.push_back(run * 1000.0 - 20000.0 +
+                              (i % distinct) * (i % 2 == 0 ? 1 : -1) * 0x1p-30);
+    }
+    expect_sorted_as_the_reference(results);
+}
+
 TEST(SortOrder, IsStrictAndTotal)
 {
     const double nan = std::numeric_limits<double>::quiet_NaN();

@@ -9,6 +9,7 @@
 #include <signal.h>
 #include <sys/socket.h>
 #include <sys/time.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -17,6 +18,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <thread>
 
@@ -239,6 +241,39 @@ TEST(StandardOutputStream, OutputTheHostBufferedComesFirst)
         return c.exit_code();
     });
     std::remove(path.c_str());
+    EXPECT_EQ(ending, SURVIVED);
+}
+
+// A terminal is a character device, whose lines are written without
+// holding the stream's lock: the text the host left in the stream's buffer
+// still comes first, and every line arrives once, in order.
+TEST(StandardOutputStream, ATerminalReceivesTheBufferedTextFirstThenEveryLine)
+{
+    ASSERT_NE(library_simulate(), nullptr) << dlerror();
+    const example_scenario e;
+    const std::string want = "the host's own text, " + expected_trace(e);
+    const std::string ending = run_in_child([&] {
+        child_checks c;
+        const int master = posix_openpt(O_RDWR | O_NOCTTY);
+        if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) return 2;
+        const int terminal = open(ptsname(master), O_RDWR | O_NOCTTY);
+        if (terminal < 0) return 2;
+        termios raw;
+        if (tcgetattr(terminal, &raw) != 0) return 2;
+        cfmakeraw(&raw);  // no newline turned into a carriage return and a newline
+        if (tcsetattr(terminal, TCSANOW, &raw) != 0) return 2;
+        std::fflush(stdout);
+        dup2(terminal, STDOUT_FILENO);
+        close(terminal);
+        slow_reader reader;
+        std::thread reading([&] { reader.run(master); });
+        std::fputs("the host's own text, ", stdout);  // no newline: held in the stream's buffer
+        c.check(simulate_to_stdout(e), "the call failed");
+        send_stdout_to_null();  // the terminal's last descriptor closed: the reader sees the end
+        reading.join();
+        c.check(reader.text == want, "the lines differ: " + first_difference(reader.text, want));
+        return c.exit_code();
+    });
     EXPECT_EQ(ending, SURVIVED);
 }
 
