@@ -14,32 +14,48 @@ std::optional<simulation_gate::pass> simulation_gate::enter(unsigned slots)
 {
     slots = std::clamp(slots, 1u, slots_);
     std::unique_lock lock(lock_);
-    // The tickets from serving_ up to next_ticket_ belong to the requests
-    // waiting in the queue.
-    const std::uint64_t waiting = next_ticket_ - serving_;
-    const bool runs_now = waiting == 0 && free_ >= slots;
-    if (!runs_now && waiting >= queue_length_) return std::nullopt;
-    const std::uint64_t ticket = next_ticket_++;
-    changed_.wait(lock, [&] { return serving_ == ticket && free_ >= slots; });
+    if (closed_) return std::nullopt;
+    if (queue_.empty() && free_ >= slots) {
+        free_ -= slots;
+        return pass(this, slots);
+    }
+    if (queue_.size() >= queue_length_) return std::nullopt;
+    // Only the first in the queue is ever woken, and only when it fits (or
+    // the gate closes): a change of the free slots costs one wake-up, not
+    // one per waiting request.
+    waiter self{slots, {}};
+    queue_.push_back(&self);
+    self.turn.wait(lock, [&] { return closed_ || (queue_.front() == &self && free_ >= slots); });
+    queue_.erase(std::find(queue_.begin(), queue_.end(), &self));
+    if (closed_) return std::nullopt;
     free_ -= slots;
-    ++serving_;
-    changed_.notify_all();  // the next ticket may fit in what is left
+    wake_first();  // the next one may fit in what is left
     return pass(this, slots);
+}
+
+void simulation_gate::close()
+{
+    const std::lock_guard lock(lock_);
+    closed_ = true;
+    for (waiter* w : queue_) w->turn.notify_one();
 }
 
 unsigned simulation_gate::waiting()
 {
     const std::lock_guard lock(lock_);
-    return static_cast<unsigned>(next_ticket_ - serving_);
+    return static_cast<unsigned>(queue_.size());
+}
+
+void simulation_gate::wake_first()
+{
+    if (!queue_.empty() && free_ >= queue_.front()->slots) queue_.front()->turn.notify_one();
 }
 
 void simulation_gate::leave(unsigned slots)
 {
-    {
-        const std::lock_guard lock(lock_);
-        free_ += slots;
-    }
-    changed_.notify_all();
+    const std::lock_guard lock(lock_);
+    free_ += slots;
+    wake_first();
 }
 
 simulation_gate::pass::pass(pass&& other) noexcept
