@@ -19,6 +19,7 @@
 #include "sensitivity.h"
 #include "svg_chart.h"
 #include "tornado_chart.h"
+#include "utf8_text.h"
 
 namespace propsim_tools {
 namespace {
@@ -95,12 +96,12 @@ std::string field_of_message(std::string_view message)
 
 api_reply scenario_error_reply(const std::string& file, const scenario_error& e)
 {
-    ordered_json body{{"error", scenario_error_text(file, e)}};
+    ordered_json body{{"error", with_invalid_utf8_escaped(scenario_error_text(file, e))}};
     if (e.line > 0) {
         body["line"] = e.line;
         body["column"] = e.column;
     } else if (const std::string field = field_of_message(e.message); !field.empty()) {
-        body["field"] = field;
+        body["field"] = with_invalid_utf8_escaped(field);
     }
     return {400, body.dump()};
 }
@@ -154,7 +155,7 @@ std::string kind_of(const scenario_field& f)
 
 api_reply error_reply(int status, std::string_view message)
 {
-    return {status, ordered_json{{"error", message}}.dump()};
+    return {status, ordered_json{{"error", with_invalid_utf8_escaped(message)}}.dump()};
 }
 
 api_reply run_reply(std::string_view body, const query_parameters& query, simulation_gate& gate)
