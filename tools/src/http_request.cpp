@@ -19,8 +19,8 @@ bool is_token_char(unsigned char c)
 
 bool is_token(std::string_view text)
 {
-    return !text.empty() && std::all_of(text.begin(), text.end(),
-                                        [](unsigned char c) { return is_token_char(c); });
+    return !text.empty() &&
+           std::all_of(text.begin(), text.end(), [](unsigned char c) { return is_token_char(c); });
 }
 
 int hex_value(char c)
@@ -108,14 +108,14 @@ http_request_reader::step http_request_reader::read(std::string_view bytes)
     pending_.append(bytes);
     step result = step::more;
     switch (phase_) {
-        case phase::head: result = read_head(); break;
-        case phase::sized_body: result = read_sized_body(); break;
-        case phase::chunk_size:
-        case phase::chunk_data:
-        case phase::chunk_end:
-        case phase::trailer: result = read_chunks(); break;
-        case phase::done: result = step::complete; break;
-        case phase::failed: result = step::refused; break;
+    case phase::head: result = read_head(); break;
+    case phase::sized_body: result = read_sized_body(); break;
+    case phase::chunk_size:
+    case phase::chunk_data:
+    case phase::chunk_end:
+    case phase::trailer: result = read_chunks(); break;
+    case phase::done: result = step::complete; break;
+    case phase::failed: result = step::refused; break;
     }
     // What was read is dropped, so that what is held stays within the limits.
     if (result == step::more && offset_ > 0) {
@@ -133,7 +133,12 @@ http_request_reader::step http_request_reader::read_head()
     scanned_ = std::max(scanned_, offset_);
     const std::size_t from = std::max(offset_, scanned_ >= 3 ? scanned_ - 3 : 0);
     const std::size_t end = pending_.find("\r\n\r\n", from);
-    const std::size_t head_size = (end == std::string::npos ? pending_.size() : end) - offset_;
+    // Without its end the head is at least what came, less the three bytes
+    // of its end that may have come already.
+    const std::size_t head_size =
+        end == std::string::npos
+            ? pending_.size() - offset_ - std::min<std::size_t>(3, pending_.size() - offset_)
+            : end - offset_;
     if (head_size > limits_.head_bytes)
         return refuse(431, "the request's header fields are larger than " +
                                std::to_string(limits_.head_bytes / 1024) + " KiB");
@@ -297,8 +302,12 @@ http_request_reader::step http_request_reader::read_chunks()
         const std::size_t limit =
             trailer ? limits_.head_bytes - std::min(limits_.head_bytes, trailer_bytes_)
                     : chunk_line_limit;
+        // A line without its end yet is at least what came, less a CR.
         const std::size_t crlf = unread.find("\r\n");
-        if ((crlf == std::string_view::npos ? unread.size() : crlf) > limit) {
+        const std::size_t line_size = crlf != std::string_view::npos
+                                          ? crlf
+                                          : unread.size() - (unread.ends_with('\r') ? 1 : 0);
+        if (line_size > limit) {
             if (trailer) return refuse(431, "the request's trailer fields are too large");
             return refuse(400, "a chunk's size line is too long");
         }
