@@ -20,16 +20,17 @@ std::optional<simulation_gate::pass> simulation_gate::enter(unsigned slots)
         return pass(this, slots);
     }
     if (queue_.size() >= queue_length_) return std::nullopt;
-    // Only the first in the queue is ever woken, and only when it fits (or
-    // the gate closes): a change of the free slots costs one wake-up, not
-    // one per waiting request.
-    waiter self{slots, {}};
+    // The slots are given to the waiter by the request that frees them, so
+    // that every waiter that fits is woken at once and none waits for the
+    // one before it to wake: a change of the free slots costs a wake-up per
+    // waiter let in, not one per waiting request.
+    waiter self{slots, false, {}};
     queue_.push_back(&self);
-    self.turn.wait(lock, [&] { return closed_ || (queue_.front() == &self && free_ >= slots); });
-    queue_.erase(std::find(queue_.begin(), queue_.end(), &self));
-    if (closed_) return std::nullopt;
-    free_ -= slots;
-    wake_first();  // the next one may fit in what is left
+    self.turn.wait(lock, [&] { return self.granted || closed_; });
+    if (!self.granted) {
+        queue_.erase(std::find(queue_.begin(), queue_.end(), &self));
+        return std::nullopt;
+    }
     return pass(this, slots);
 }
 
@@ -46,16 +47,22 @@ unsigned simulation_gate::waiting()
     return static_cast<unsigned>(queue_.size());
 }
 
-void simulation_gate::wake_first()
+void simulation_gate::grant_to_waiting()
 {
-    if (!queue_.empty() && free_ >= queue_.front()->slots) queue_.front()->turn.notify_one();
+    while (!queue_.empty() && free_ >= queue_.front()->slots) {
+        waiter* first = queue_.front();
+        queue_.pop_front();
+        free_ -= first->slots;
+        first->granted = true;
+        first->turn.notify_one();
+    }
 }
 
 void simulation_gate::leave(unsigned slots)
 {
     const std::lock_guard lock(lock_);
     free_ += slots;
-    wake_first();
+    if (!closed_) grant_to_waiting();
 }
 
 simulation_gate::pass::pass(pass&& other) noexcept

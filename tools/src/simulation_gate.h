@@ -47,14 +47,16 @@ public:
     unsigned waiting();
 
 private:
-    // A request in the queue: woken alone, when it is first and fits.
+    // A request in the queue: given its slots and woken alone, when it is
+    // first and they are free.
     struct waiter {
         unsigned slots;
+        bool granted = false;
         std::condition_variable turn;
     };
 
     void leave(unsigned slots);
-    void wake_first();  // with lock_ held
+    void grant_to_waiting();  // with lock_ held
 
     const unsigned slots_;
     const unsigned queue_length_;
