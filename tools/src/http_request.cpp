@@ -223,10 +223,10 @@ http_request_reader::step http_request_reader::read_head()
             request_.expects_continue = true;
         }
     }
-    if (http_1_0) {
-        const auto connection = request_.field("connection");
-        request_.keep_alive = connection && lower_case(*connection) == "keep-alive";
-    }
+    // An HTTP/1.0 connection is answered once and closed, its client's
+    // "keep-alive" included: such a client reads an answer without
+    // "Connection: keep-alive" to its end, the connection's close.
+    if (http_1_0) request_.keep_alive = false;
     if (has_encoding) {
         if (has_length)
             return refuse(400, "a request may give Transfer-Encoding or Content-Length, not both");

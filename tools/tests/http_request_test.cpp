@@ -102,6 +102,9 @@ TEST(HttpRequestReader, ReadsTheHeadPathQueryAndFields)
         EXPECT_FALSE(r.keep_alive);
         EXPECT_FALSE(r.has_body);
     }
+    const outcome one_zero = read_all("GET / HTTP/1.0\r\nConnection: keep-alive\r\n\r\n", false);
+    ASSERT_EQ(one_zero.last, step::complete);
+    EXPECT_FALSE(one_zero.reader.request().keep_alive);
 }
 
 TEST(HttpRequestReader, ReadsBodiesByLengthAndInChunksWithTheirTrailer)
