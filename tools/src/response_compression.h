@@ -1,8 +1,8 @@
 // Compression of the server's larger responses for clients that accept it:
-// gzip at zlib's fastest level, which takes the all-measures run document to
-// well under a third of its size in about a millisecond (the slower levels
-// and brotli's higher qualities gain a few percent more for many times the
-// time; a response is made for one client and sent once).
+// gzip at zlib's fastest level, which takes the run documents to about a
+// quarter of their size for a small fraction of what the slower levels and
+// brotli's higher qualities cost (bench/README.md, server_benchmark); a
+// response is made for one client and sent once.
 #pragma once
 
 #include <string>
