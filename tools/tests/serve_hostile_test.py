@@ -62,6 +62,11 @@ def resident_kib(server):
     raise AssertionError("no VmRSS")
 
 
+def under_address_sanitizer(server):
+    with open("/proc/%d/maps" % server.process.pid) as f:
+        return any("libasan" in line for line in f)
+
+
 class HostileRequestTest(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
@@ -185,7 +190,10 @@ class HostileRequestTest(unittest.TestCase):
             time.sleep(0.01)
         for t in threads:
             t.join()
-        self.assertLess(peak, 64 * 1024, "resident %d KiB during the flood" % peak)
+        # A server under AddressSanitizer holds what it frees in quarantine:
+        # its resident size says nothing of the server's own.
+        if not under_address_sanitizer(s):
+            self.assertLess(peak, 64 * 1024, "resident %d KiB during the flood" % peak)
         self.assert_still_answers()
 
 
