@@ -2,15 +2,15 @@
 not UTF-8 anywhere in a request, HTTP framing at its edges, header floods,
 clients that trickle, and stopping with them connected. After each case the
 server must still answer."""
+import gzip
 import json
-import os
 import signal
 import socket
 import threading
 import time
 import unittest
 
-from server_process import Server, example_path
+from server_process import Server, SharedServerTest, example_path
 
 OFFICE = open(example_path("office-loan-reserve"), "rb").read()
 
@@ -67,12 +67,7 @@ def under_address_sanitizer(server):
         return any("libasan" in line for line in f)
 
 
-class HostileRequestTest(unittest.TestCase):
-    @classmethod
-    def setUpClass(cls):
-        cls.server = Server()
-        cls.addClassCleanup(cls.server.__exit__, None, None, None)
-
+class HostileRequestTest(SharedServerTest):
     def assert_still_answers(self):
         status, _, body = exchange(self.server, head_of(self.server, b"GET", b"/api/fields"))
         self.assertEqual(status, 200)
@@ -156,7 +151,6 @@ class HostileRequestTest(unittest.TestCase):
                 status, headers, body = read_answer(c)
                 self.assertEqual(status, 200)
                 self.assertEqual(headers["content-encoding"], "gzip")
-                import gzip
                 self.assertIn("runs", json.loads(gzip.decompress(body)))
             # Two requests sent at once are answered in order.
             c.sendall(head_of(s, b"GET", b"/api/examples") + head_of(s, b"GET", b"/api/fields"))

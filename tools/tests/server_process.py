@@ -43,6 +43,15 @@ class Server:
         self.process.stderr.close()
 
 
+class SharedServerTest(unittest.TestCase):
+    """Tests that share one server, started for the class and stopped after it."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.server = Server()
+        cls.addClassCleanup(cls.server.__exit__, None, None, None)
+
+
 def example_path(name):
     return os.path.join(EXAMPLES, name + ".json")
 
