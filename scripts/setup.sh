@@ -12,7 +12,7 @@
 set -euo pipefail
 
 build_packages=(g++ clang cmake ninja-build libgtest-dev libgmock-dev libbenchmark-dev
-                nlohmann-json3-dev libcli11-dev libcpp-httplib-dev pkgconf python3
+                nlohmann-json3-dev libcli11-dev zlib1g-dev pkgconf python3
                 libclang-rt-dev llvm)
 test_packages=(chromium chromium-driver python3-selenium python3-distributed
                python3-hypothesis python3-numpy python3-pandas python3-venv python3-pip

@@ -26,8 +26,18 @@ int edit_distance(std::string_view a, std::string_view b)
     return last[b.size()];
 }
 
+namespace {
+
+// A name is compared by its first this many characters: the table of edit
+// distances grows with the product of the two lengths, and a key a megabyte
+// long would otherwise cost a second of CPU for each name it is compared with.
+constexpr std::size_t longest_compared_word = 256;
+
+}  // namespace
+
 std::string_view closest_name(std::string_view word, std::span<const std::string_view> candidates)
 {
+    word = word.substr(0, longest_compared_word);
     std::string_view best;
     int best_distance = 0;
     for (const std::string_view candidate : candidates) {
@@ -56,6 +66,8 @@ std::string_view first_word(std::string_view name)
 std::optional<std::string_view> close_name(std::string_view word,
                                            std::span<const std::string_view> candidates)
 {
+    // A word that long is no mistyped name.
+    if (word.size() > longest_compared_word) return std::nullopt;
     const std::string_view best = closest_name(word, candidates);
     if (best.empty()) return std::nullopt;
     const int allowed = std::max<int>(1, static_cast<int>(word.size()) / 3);

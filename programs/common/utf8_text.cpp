@@ -28,4 +28,32 @@ utf8_step utf8_character_at(std::string_view text, std::size_t at)
     return {character, length};
 }
 
+bool is_valid_utf8(std::string_view text)
+{
+    for (std::size_t at = 0; at < text.size();) {
+        const utf8_step step = utf8_character_at(text, at);
+        if (!step.character) return false;
+        at += step.length;
+    }
+    return true;
+}
+
+std::string with_invalid_utf8_escaped(std::string_view text)
+{
+    static constexpr char hex[] = "0123456789ABCDEF";
+    std::string out;
+    out.reserve(text.size());
+    for_each_character(text, [&](std::optional<char32_t> character, std::string_view bytes) {
+        if (character) {
+            out += bytes;
+            return;
+        }
+        const auto c = static_cast<unsigned char>(bytes.front());
+        out += "\\x";
+        out += hex[c >> 4];
+        out += hex[c & 0xF];
+    });
+    return out;
+}
+
 }  // namespace propsim_tools

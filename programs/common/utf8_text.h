@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <optional>
+#include <string>
 #include <string_view>
 
 namespace propsim_tools {
@@ -30,5 +31,12 @@ void for_each_character(std::string_view text, Visit&& visit)
         at += step.length;
     }
 }
+
+bool is_valid_utf8(std::string_view text);
+
+// `text` with every byte that is not part of a well-formed character written
+// as \xHH ("x\xFF" for the bytes 'x', 0xFF), for a JSON string, which holds
+// valid UTF-8 only; valid text is unchanged.
+std::string with_invalid_utf8_escaped(std::string_view text);
 
 }  // namespace propsim_tools

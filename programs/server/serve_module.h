@@ -1,7 +1,6 @@
 // `propsim serve` lives in a module of its own that the program loads only
-// when it serves: the web server library and what it brings (TLS, the
-// compression libraries) then cost the other commands nothing when the
-// program starts.
+// when it serves: the HTTP server and the compression library it brings
+// then cost the other commands nothing when the program starts.
 #pragma once
 
 #include <iosfwd>

@@ -14,32 +14,55 @@ std::optional<simulation_gate::pass> simulation_gate::enter(unsigned slots)
 {
     slots = std::clamp(slots, 1u, slots_);
     std::unique_lock lock(lock_);
-    // The tickets from serving_ up to next_ticket_ belong to the requests
-    // waiting in the queue.
-    const std::uint64_t waiting = next_ticket_ - serving_;
-    const bool runs_now = waiting == 0 && free_ >= slots;
-    if (!runs_now && waiting >= queue_length_) return std::nullopt;
-    const std::uint64_t ticket = next_ticket_++;
-    changed_.wait(lock, [&] { return serving_ == ticket && free_ >= slots; });
-    free_ -= slots;
-    ++serving_;
-    changed_.notify_all();  // the next ticket may fit in what is left
+    if (closed_) return std::nullopt;
+    if (queue_.empty() && free_ >= slots) {
+        free_ -= slots;
+        return pass(this, slots);
+    }
+    if (queue_.size() >= queue_length_) return std::nullopt;
+    // The slots are given to the waiter by the request that frees them, so
+    // that every waiter that fits is woken at once and none waits for the
+    // one before it to wake: a change of the free slots costs a wake-up per
+    // waiter let in, not one per waiting request.
+    waiter self{slots, false, {}};
+    queue_.push_back(&self);
+    self.turn.wait(lock, [&] { return self.granted || closed_; });
+    if (!self.granted) {
+        queue_.erase(std::find(queue_.begin(), queue_.end(), &self));
+        return std::nullopt;
+    }
     return pass(this, slots);
+}
+
+void simulation_gate::close()
+{
+    const std::lock_guard lock(lock_);
+    closed_ = true;
+    for (waiter* w : queue_) w->turn.notify_one();
 }
 
 unsigned simulation_gate::waiting()
 {
     const std::lock_guard lock(lock_);
-    return static_cast<unsigned>(next_ticket_ - serving_);
+    return static_cast<unsigned>(queue_.size());
+}
+
+void simulation_gate::grant_to_waiting()
+{
+    while (!queue_.empty() && free_ >= queue_.front()->slots) {
+        waiter* first = queue_.front();
+        queue_.pop_front();
+        free_ -= first->slots;
+        first->granted = true;
+        first->turn.notify_one();
+    }
 }
 
 void simulation_gate::leave(unsigned slots)
 {
-    {
-        const std::lock_guard lock(lock_);
-        free_ += slots;
-    }
-    changed_.notify_all();
+    const std::lock_guard lock(lock_);
+    free_ += slots;
+    if (!closed_) grant_to_waiting();
 }
 
 simulation_gate::pass::pass(pass&& other) noexcept

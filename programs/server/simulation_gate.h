@@ -4,7 +4,7 @@
 #pragma once
 
 #include <condition_variable>
-#include <cstdint>
+#include <deque>
 #include <mutex>
 #include <optional>
 
@@ -32,8 +32,13 @@ public:
     };
 
     // Waits, first come first served, until `slots` slots are free (at most
-    // all of them); nothing when the queue is already full.
+    // all of them); nothing when the queue is already full or the gate is
+    // closed.
     std::optional<pass> enter(unsigned slots);
+
+    // Refuses every request from now on, those waiting included, so that a
+    // server stopping waits for the simulations running and no others.
+    void close();
 
     unsigned slot_count() const { return slots_; }
     unsigned queue_length() const { return queue_length_; }
@@ -42,15 +47,23 @@ public:
     unsigned waiting();
 
 private:
+    // A request in the queue: given its slots and woken alone, when it is
+    // first and they are free.
+    struct waiter {
+        unsigned slots;
+        bool granted = false;
+        std::condition_variable turn;
+    };
+
     void leave(unsigned slots);
+    void grant_to_waiting();  // with lock_ held
 
     const unsigned slots_;
     const unsigned queue_length_;
     std::mutex lock_;
-    std::condition_variable changed_;
+    std::deque<waiter*> queue_;  // in order of arrival
     unsigned free_;
-    std::uint64_t next_ticket_ = 0;  // given to the next request that waits
-    std::uint64_t serving_ = 0;      // the ticket whose turn it is
+    bool closed_ = false;
 };
 
 }  // namespace propsim_tools

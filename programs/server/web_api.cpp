@@ -21,6 +21,7 @@
 #include "series_rule.h"
 #include "svg_chart.h"
 #include "tornado_chart.h"
+#include "utf8_text.h"
 
 namespace propsim_tools {
 namespace {
@@ -78,12 +79,12 @@ std::string file_parameter(std::string_view text)
 
 api_reply scenario_error_reply(const std::string& file, const scenario_error& e)
 {
-    ordered_json body{{"error", scenario_error_text(file, e)}};
+    ordered_json body{{"error", with_invalid_utf8_escaped(scenario_error_text(file, e))}};
     if (e.line > 0) {
         body["line"] = e.line;
         body["column"] = e.column;
     }
-    if (!e.field.empty()) body["field"] = e.field;
+    if (!e.field.empty()) body["field"] = with_invalid_utf8_escaped(e.field);
     if (e.year > 0) body["year"] = e.year;
     return {400, body.dump()};
 }
@@ -135,7 +136,7 @@ std::string kind_of(const scenario_field& f)
 
 api_reply error_reply(int status, std::string_view message)
 {
-    return {status, ordered_json{{"error", message}}.dump()};
+    return {status, ordered_json{{"error", with_invalid_utf8_escaped(message)}}.dump()};
 }
 
 api_reply run_reply(std::string_view body, const query_parameters& query, simulation_gate& gate)

@@ -20,7 +20,8 @@ struct api_reply {
 // Decoded query parameters by name.
 using query_parameters = std::multimap<std::string, std::string>;
 
-// {"error": message}
+// {"error": message}, with the message's bytes that are not UTF-8 written
+// as \xHH (a path or header quoted in it may hold any bytes).
 api_reply error_reply(int status, std::string_view message);
 
 // POST /api/run?measure=…&seed=…&file=…: the body is a scenario file. The

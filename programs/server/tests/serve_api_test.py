@@ -10,7 +10,7 @@ import time
 import unittest
 import urllib.parse
 
-from server_process import Server, example_path, program_json, program_output
+from server_process import Server, SharedServerTest, example_path, program_json, program_output
 
 OFFICE = example_path("office-loan-reserve")
 
@@ -54,12 +54,7 @@ def without_charts(document):
     return document
 
 
-class ApiTest(unittest.TestCase):
-    @classmethod
-    def setUpClass(cls):
-        cls.server = Server()
-        cls.addClassCleanup(cls.server.__exit__, None, None, None)
-
+class ApiTest(SharedServerTest):
     def test_run_is_the_programs_document_with_its_charts(self):
         for measure in ([], ["--measure", "all"], ["--measure", "npv_before_tax"]):
             with self.subTest(measure=measure):

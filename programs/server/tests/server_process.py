@@ -4,6 +4,7 @@ import os
 import re
 import signal
 import subprocess
+import unittest
 
 PROGRAM = os.environ["PROPSIM_PROGRAM"]
 EXAMPLES = os.environ["PROPSIM_EXAMPLES"]
@@ -40,6 +41,15 @@ class Server:
                 raise AssertionError(f"the server ended with {status}: {err}")
         self.process.stdout.close()
         self.process.stderr.close()
+
+
+class SharedServerTest(unittest.TestCase):
+    """Tests that share one server, started for the class and stopped after it."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.server = Server()
+        cls.addClassCleanup(cls.server.__exit__, None, None, None)
 
 
 def example_path(name):

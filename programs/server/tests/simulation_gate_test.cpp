@@ -49,6 +49,47 @@ TEST(SimulationGate, WaitingRequestsRunInTheirOrder)
     EXPECT_EQ(order, (std::vector<int>{1, 2}));
 }
 
+TEST(SimulationGate, ClosingRefusesTheWaitingAndEveryLaterRequest)
+{
+    simulation_gate gate(1, 4);
+    auto held = gate.enter(1);
+    std::vector<std::thread> waiters;
+    std::atomic<int> refused{0};
+    for (int i = 0; i < 3; ++i)
+        waiters.emplace_back([&] {
+            if (!gate.enter(1)) ++refused;
+        });
+    while (gate.waiting() < 3) std::this_thread::yield();
+    gate.close();
+    for (std::thread& t : waiters) t.join();
+    EXPECT_EQ(refused.load(), 3);
+    held.reset();
+    EXPECT_FALSE(gate.enter(1));
+}
+
+TEST(SimulationGate, AWaiterThatDoesNotFitHoldsTheOnesBehindIt)
+{
+    // First come first served: a small request behind a large one waits
+    // even while a slot is free.
+    simulation_gate gate(2, 4);
+    auto one = gate.enter(1);
+    std::atomic<bool> large_in{false};
+    std::thread large([&] {
+        const auto pass = gate.enter(2);
+        large_in = true;
+    });
+    while (gate.waiting() < 1) std::this_thread::yield();
+    std::thread small([&] {
+        const auto pass = gate.enter(1);
+        EXPECT_TRUE(large_in.load());
+    });
+    while (gate.waiting() < 2) std::this_thread::yield();
+    EXPECT_FALSE(large_in.load());
+    one.reset();
+    large.join();
+    small.join();
+}
+
 TEST(SimulationGate, ARequestTakesAtMostEverySlot)
 {
     simulation_gate gate(4, 1);

@@ -1,0 +1,33 @@
+// A response of the server as a plain record, and its bytes on the wire:
+// the status line and fields this server sends with every response.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "web_api.h"
+
+namespace propsim_tools {
+
+struct http_response {
+    int status = 200;
+    std::string content_type = "application/json";
+    std::string body;
+    std::vector<std::pair<std::string, std::string>> fields;  // Allow, Retry-After, ...
+    bool close = false;                                       // the connection closes after it
+    bool head_only = false;  // the answer to HEAD: the fields of the body, without it
+};
+
+// An API reply as a response; a busy server's 503 says when to try again.
+http_response json_response(const api_reply& reply);
+
+// {"error": message} with the status.
+http_response error_response(int status, std::string_view message);
+
+// The status line and the fields, up to and including the empty line that
+// ends them.
+std::string response_head(const http_response& response);
+
+}  // namespace propsim_tools
