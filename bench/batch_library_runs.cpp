@@ -60,6 +60,7 @@ int main(int argc, char** argv)
     };
     const auto start = std::chrono::steady_clock::now();
     std::vector<std::thread> pool;
+    pool.reserve(static_cast<std::size_t>(threads));
     for (int t = 0; t < threads; ++t) pool.emplace_back(work);
     for (auto& t : pool) t.join();
     const std::chrono::duration<double> seconds = std::chrono::steady_clock::now() - start;

@@ -180,6 +180,7 @@ double throughput(int port, const std::string& request, int clients, double seco
     std::atomic<int> done{0}, refused{0}, ready{0};
     std::atomic<bool> go{false};
     std::vector<std::thread> threads;
+    threads.reserve(static_cast<std::size_t>(clients));
     const auto until = clock_type::now() + std::chrono::duration_cast<clock_type::duration>(
                                                std::chrono::duration<double>(seconds));
     for (int i = 0; i < clients; ++i)
@@ -277,7 +278,8 @@ try {
     }
     std::printf(
         "gzip of the all-measures document: %zu -> %zu bytes (ratio %.3f), median %.3f ms\n",
-        all.size(), compressed, static_cast<double>(compressed) / all.size(), median(times));
+        all.size(), compressed, static_cast<double>(compressed) / static_cast<double>(all.size()),
+        median(times));
     // And through the server, as a browser asks for it: the same request with
     // and without a browser's Accept-Encoding, 20 of each in turn.
     std::vector<double> plain, encoded;
@@ -295,7 +297,8 @@ try {
     std::printf(
         "all measures through the server: %.3f ms plain, %.3f ms for a browser "
         "(%zu bytes, ratio %.3f)\n",
-        median(plain), median(encoded), sent, static_cast<double>(sent) / all.size());
+        median(plain), median(encoded), sent,
+        static_cast<double>(sent) / static_cast<double>(all.size()));
 
     // Work before the gate: a 1 MiB body that is one long key, five times.
     const std::string long_key = "{\"" + std::string(1024 * 1024 - 8, 'k') + "\": 1}";

@@ -61,7 +61,12 @@ std::string response_head(const http_response& response)
     head += security_fields;
     head += "Content-Type: " + response.content_type + "\r\n";
     head += "Content-Length: " + std::to_string(response.body.size()) + "\r\n";
-    for (const auto& [name, value] : response.fields) head += name + ": " + value + "\r\n";
+    for (const auto& [name, value] : response.fields) {
+        head += name;
+        head += ": ";
+        head += value;
+        head += "\r\n";
+    }
     if (response.close) head += "Connection: close\r\n";
     head += "\r\n";
     return head;

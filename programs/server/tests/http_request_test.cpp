@@ -70,7 +70,7 @@ TEST(HttpRequestReader, RefusesWhatItCannotReadWithItsStatus)
         {"HTTP/2", "GET / HTTP/2.0\r\n\r\n", 505},
         {"no version", "GET /\r\n\r\n", 400},
         {"another expectation", post_head + "Expect: coffee\r\nContent-Length: 0\r\n\r\n", 417},
-        {"a NUL in a value", std::string("GET / HTTP/1.1\r\nA: b\0c\r\n\r\n", 27), 400},
+        {"a NUL in a value", std::string("GET / HTTP/1.1\r\nA: b\0c\r\n\r\n", 26), 400},
     };
     for (const refused_case& c : cases) {
         for (const bool byte_by_byte : {false, true}) {

@@ -54,6 +54,7 @@ TEST(SimulationGate, ClosingRefusesTheWaitingAndEveryLaterRequest)
     simulation_gate gate(1, 4);
     auto held = gate.enter(1);
     std::vector<std::thread> waiters;
+    waiters.reserve(3);
     std::atomic<int> refused{0};
     for (int i = 0; i < 3; ++i)
         waiters.emplace_back([&] {
