@@ -9,7 +9,7 @@
 
 namespace propsim_tools {
 
-scenario_load_result load_scenario_file(const std::string& file)
+scenario_load_result load_scenario_file(const std::string& file, nlohmann::json* document_out)
 {
     auto text = read_text_file(file);
     if (const auto* failure = std::get_if<read_failure>(&text)) return failure->message;
@@ -19,6 +19,7 @@ scenario_load_result load_scenario_file(const std::string& file)
     if (const auto* e = std::get_if<scenario_error>(&parsed)) return scenario_error_text(file, *e);
     checked_scenario out{std::move(std::get<scenario_input>(parsed)), {}};
     out.warnings = plausibility_warnings_from_document(out.scenario, document);
+    if (document_out != nullptr) *document_out = std::move(document);
     return out;
 }
 
