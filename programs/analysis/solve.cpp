@@ -73,8 +73,8 @@ Json& number_at(Json& document, const std::vector<std::string>& keys, const std:
         } else if (node->is_array() && is_index(key) && std::stoul(key) < node->size()) {
             node = &(*node)[std::stoul(key)];
         } else {
-            refuse("'" + path + "': " + where + " is " + describe_value(*node) + ", which has no '" +
-                   key + "'");
+            refuse("'" + path + "': " + where + " is " + describe_value(*node) +
+                   ", which has no '" + key + "'");
         }
         reached += (reached.empty() ? "" : ".") + key;
     }
@@ -152,8 +152,8 @@ public:
                         {&s, request_.measure->number, s.holding_years, request_.seed, false});
                     c.statistic = result_value(statistic_of(r.outputs, request_.target));
                     if (!c.statistic)
-                        c.refusal = name + " of " + std::string(request_.measure->name) +
-                                    " has no result";
+                        c.refusal =
+                            name + " of " + std::string(request_.measure->name) + " has no result";
                 } catch (const std::runtime_error& e) {
                     c.refusal = e.what();
                 }
@@ -210,9 +210,10 @@ struct expansion_side {
 
 std::variant<solve_target, std::string> parse_solve_target(std::string_view text)
 {
-    const std::string usage = "expected STAT=VALUE, STAT being mean or P1 to P99, such as "
-                              "P20=0.09 or mean=0; found '" +
-                              std::string(text) + "'";
+    const std::string usage =
+        "expected STAT=VALUE, STAT being mean or P1 to P99, such as "
+        "P20=0.09 or mean=0; found '" +
+        std::string(text) + "'";
     const std::size_t equals = text.find('=');
     if (equals == std::string_view::npos) return usage;
     const std::string_view stat = text.substr(0, equals);
@@ -275,10 +276,10 @@ solve_result solve_input(const solve_request& request)
         for (std::size_t i = 0; i < done.size(); ++i) {
             expansion_side& side = *side_of[i];
             if (!side.stopped.empty()) continue;  // beyond a value the side could not take
-            if (done[i].statistic)
-                side.reached.push_back(done[i]);
+            if (done[i].statistic) side.reached.push_back(done[i]);
             else
-                side.stopped = "at " + value_text(done[i].value, tolerance) + ", " + done[i].refusal;
+                side.stopped =
+                    "at " + value_text(done[i].value, tolerance) + ", " + done[i].refusal;
         }
         line.assign(sides[0].reached.rbegin(), sides[0].reached.rend());
         line.push_back(origin);
@@ -290,19 +291,18 @@ solve_result solve_input(const solve_request& request)
             rises = rises || change > noise;
             falls = falls || change < -noise;
         }
-        if (rises && falls)
-            refuse(statistic + " does not move one way: " + trail(line, tolerance));
+        if (rises && falls) refuse(statistic + " does not move one way: " + trail(line, tolerance));
         for (std::size_t i = 1; i < line.size() && !bracket; ++i)
             if (s.reached(line[i - 1]) != s.reached(line[i])) bracket = {line[i - 1], line[i]};
     }
     if (!bracket) {
         const candidate& low = line.front();
         const candidate& high = line.back();
-        std::string message =
-            *low.statistic == *high.statistic
-                ? statistic + " does not move: " + exact_number(*low.statistic)
-                : statistic + " stays " + (s.reached(low) ? "at or above " : "below ") +
-                      exact_number(request.target.value);
+        std::string message = *low.statistic == *high.statistic
+                                  ? statistic + " does not move: " + exact_number(*low.statistic)
+                                  : statistic + " stays " +
+                                        (s.reached(low) ? "at or above " : "below ") +
+                                        exact_number(request.target.value);
         message += " from " + value_text(low.value, tolerance) + " to " +
                    value_text(high.value, tolerance);
         for (const expansion_side& side : sides)
@@ -342,8 +342,9 @@ solve_result solve_input(const solve_request& request)
         }
     }
     const candidate& answer = s.reached(low) ? low : high;
-    return {request.path, answer.value, request.target, *answer.statistic, s.runs(),
-            {low.value, high.value}, tolerance, request.measure, request.seed};
+    return {request.path,      answer.value,    request.target,
+            *answer.statistic, s.runs(),        {low.value, high.value},
+            tolerance,         request.measure, request.seed};
 }
 
 ordered_json solve_document(const solve_result& r)
@@ -369,9 +370,9 @@ std::string solve_text(const solve_result& r, std::string_view scenario_name)
            format_measure_value(r.achieved, m) + " (target " +
            format_measure_value(r.target.value, m) + "), seed " + std::to_string(r.seed) + "\n";
     out += "  bracket " + value_text(r.bracket[0], r.tolerance) + " to " +
-           value_text(r.bracket[1], r.tolerance) + " (to within " +
-           exact_number(r.tolerance.step) + (r.tolerance.is_rate ? ", a rate" : ", an amount") +
-           "); " + std::to_string(r.runs) + " runs\n";
+           value_text(r.bracket[1], r.tolerance) + " (to within " + exact_number(r.tolerance.step) +
+           (r.tolerance.is_rate ? ", a rate" : ", an amount") + "); " + std::to_string(r.runs) +
+           " runs\n";
     if (m.is_rate()) out += "  " + rate_precision_note() + "\n";
     return out;
 }

@@ -55,8 +55,8 @@ struct solve_result {
     std::string input;  // the path
     double value;       // the end of the final bracket at which the statistic reaches the target
     solve_target target;
-    double achieved;  // the statistic at `value`
-    int runs;         // simulations run
+    double achieved;                // the statistic at `value`
+    int runs;                       // simulations run
     std::array<double, 2> bracket;  // lowest first; no wider than the tolerance
     solve_tolerance tolerance;
     const measure_info* measure;

@@ -58,7 +58,7 @@ void refuse_unread(httplib::Response& res, int status, std::string_view message)
 bool is_api_post(const std::string& path)
 {
     return path == "/api/run" || path == "/api/expand" || path == "/api/proforma" ||
-           path == "/api/sensitivity";
+           path == "/api/sensitivity" || path == "/api/solve";
 }
 
 // The checks on a request's headers; true when the request was refused.
@@ -182,6 +182,11 @@ void add_routes(httplib::Server& server, simulation_gate& gate)
                                             const httplib::ContentReader& reader) {
         if (const auto body = read_body(reader, res))
             send(res, sensitivity_reply(*body, req.params, gate));
+    });
+    server.Post("/api/solve", [&gate](const httplib::Request& req, httplib::Response& res,
+                                      const httplib::ContentReader& reader) {
+        if (const auto body = read_body(reader, res))
+            send(res, solve_reply(*body, req.params, gate));
     });
 }
 

@@ -65,12 +65,13 @@ TEST(Solve, AgreesWithABruteForceScan)
         std::vector<double> values, stats;
         for (int i = 0; i <= steps; ++i) {
             values.push_back(c.low + (c.high - c.low) * i / steps);
-            stats.push_back(statistic_at(document, c.pointer, values.back(),
-                                         {c.percentile, 0.0}, c.measure, seed));
+            stats.push_back(statistic_at(document, c.pointer, values.back(), {c.percentile, 0.0},
+                                         c.measure, seed));
         }
         const int cell = 11;  // the target lies between values[cell] and values[cell + 1]
         const solve_target target{c.percentile, (stats[cell] + stats[cell + 1]) / 2};
-        const solve_result r = solve_input({&document, c.path, target, &measure(c.measure), seed, 3});
+        const solve_result r =
+            solve_input({&document, c.path, target, &measure(c.measure), seed, 3});
 
         EXPECT_GE(r.value, values[cell]);
         EXPECT_LE(r.value, values[cell + 1]);
@@ -89,8 +90,8 @@ TEST(Solve, TheHighestPriceAtWhichEnoughTrialsReachTheRate)
 {
     const json document = eight_units();
     const solve_target target{20, 0.05};
-    const solve_result r = solve_input(
-        {&document, "purchase_price", target, &measure(PROPSIM_IRR_AFTER_TAX), 5, 2});
+    const solve_result r =
+        solve_input({&document, "purchase_price", target, &measure(PROPSIM_IRR_AFTER_TAX), 5, 2});
     // The IRR falls as the price rises: the value is the bracket's low end.
     EXPECT_EQ(r.value, r.bracket[0]);
     EXPECT_FALSE(r.tolerance.is_rate);
@@ -121,17 +122,29 @@ TEST(Solve, RefusesWhatCannotBeSolved)
         int measure;
         const char* message;
     } cases[] = {
-        {"purchase_pric", {0, 0.0}, PROPSIM_NPV_AFTER_TAX,
+        {"purchase_pric",
+         {0, 0.0},
+         PROPSIM_NPV_AFTER_TAX,
          "'purchase_pric': the file has no 'purchase_pric'; did you mean 'purchase_price'?"},
-        {"loan", {0, 0.0}, PROPSIM_NPV_AFTER_TAX, "'loan' is an object, not a number: name a number in it, such as loan.amount"},
-        {"loan.rate.x", {0, 0.0}, PROPSIM_NPV_AFTER_TAX, "'loan.rate' is the number 0.0675, which has no 'x'"},
+        {"loan",
+         {0, 0.0},
+         PROPSIM_NPV_AFTER_TAX,
+         "'loan' is an object, not a number: name a number in it, such as loan.amount"},
+        {"loan.rate.x",
+         {0, 0.0},
+         PROPSIM_NPV_AFTER_TAX,
+         "'loan.rate' is the number 0.0675, which has no 'x'"},
         {"loan..rate", {0, 0.0}, PROPSIM_NPV_AFTER_TAX, "'loan..rate' is not a path"},
         {"name", {0, 0.0}, PROPSIM_NPV_AFTER_TAX, "'name' is a string"},
         // An IRR does not depend on the discount rate at all.
-        {"discount_rate", {0, 0.5}, PROPSIM_IRR_AFTER_TAX,
+        {"discount_rate",
+         {0, 0.5},
+         PROPSIM_IRR_AFTER_TAX,
          "mean of irr_after_tax with discount_rate does not move: "},
         // No price makes a half of the trials earn 500% a year.
-        {"purchase_price", {50, 5.0}, PROPSIM_IRR_AFTER_TAX,
+        {"purchase_price",
+         {50, 5.0},
+         PROPSIM_IRR_AFTER_TAX,
          "P50 of irr_after_tax with purchase_price stays below 5 from "},
     };
     for (const auto& c : cases) {
@@ -155,8 +168,8 @@ TEST(Solve, ReadsTargets)
     EXPECT_EQ(target("P20=0.09").value, 0.09);
     EXPECT_EQ(target("P99=-1e3").value, -1000.0);
     EXPECT_EQ(statistic_name(target("P1=2")), "P1");
-    for (const char* bad : {"mean", "P0=1", "P100=1", "P05=1", "p20=1", "median=1", "mean=x",
-                            "mean=", "=1", "P=1"})
+    for (const char* bad :
+         {"mean", "P0=1", "P100=1", "P05=1", "p20=1", "median=1", "mean=x", "mean=", "=1", "P=1"})
         EXPECT_TRUE(std::holds_alternative<std::string>(parse_solve_target(bad))) << bad;
 }
 
@@ -166,8 +179,9 @@ TEST(Solve, ToleranceFollowsTheFieldsUnitOrTheValuesSize)
     const struct {
         const char* path;
         bool is_rate;
-    } cases[] = {{"purchase_price", false}, {"discount_rate", true},  {"value_volatility", true},
-                 {"loan.rate", true},       {"loan.amount", false},   {"gross_income.start", false},
+    } cases[] = {{"purchase_price", false},    {"discount_rate", true},
+                 {"value_volatility", true},   {"loan.rate", true},
+                 {"loan.amount", false},       {"gross_income.start", false},
                  {"gross_income.growth", true}};
     for (const auto& c : cases) {
         const solve_tolerance t = tolerance_of(document, c.path);
