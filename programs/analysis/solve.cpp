@@ -92,12 +92,13 @@ solve_tolerance tolerance_for(const std::vector<std::string>& keys, double value
     using propsim_tables::field_unit;
     const scenario_field* field = keys.size() == 1 ? find_scenario_field(keys[0]) : nullptr;
     if (field != nullptr && field->input != nullptr) {
+        if (std::holds_alternative<int scenario_input::*>(field->member)) return {1.0, false, true};
         const bool rate =
             field->input->unit == field_unit::rate || field->input->unit == field_unit::factor;
-        return {rate ? 1e-6 : 1.0, rate};
+        return {rate ? 1e-6 : 1.0, rate, false};
     }
     const bool rate = std::fabs(value) < 1.0;
-    return {rate ? 1e-6 : 1.0, rate};
+    return {rate ? 1e-6 : 1.0, rate, false};
 }
 
 // One candidate value of the input and what came of it.
@@ -173,7 +174,11 @@ private:
 std::string value_text(double v, const solve_tolerance& t)
 {
     std::array<char, 48> buffer{};
-    std::snprintf(buffer.data(), buffer.size(), t.is_rate ? "%.8g" : "%.2f", v);
+    std::snprintf(buffer.data(), buffer.size(),
+                  t.is_rate    ? "%.8g"
+                  : t.is_whole ? "%.0f"
+                               : "%.2f",
+                  v);
     return buffer.data();
 }
 
@@ -191,7 +196,7 @@ std::string trail(const std::vector<candidate>& line, const solve_tolerance& t)
 std::vector<double> expansion_offsets(double start, const solve_tolerance& t)
 {
     const double scale = std::max(std::fabs(start), 1.0);
-    const double step = t.is_rate ? 0.0025 : 0.05 * scale;
+    const double step = t.is_rate ? 0.0025 : t.is_whole ? 1.0 : 0.05 * scale;
     const double reach = t.is_rate ? 1.0 : 100.0 * scale;
     std::vector<double> offsets;
     for (double o = step; o < reach; o = o * expansion_growth) offsets.push_back(o);
@@ -319,7 +324,8 @@ solve_result solve_input(const solve_request& request)
                                               std::ceil(width / tolerance.step));
         std::vector<double> values;
         for (int i = 1; i < static_cast<int>(parts); ++i) {
-            const double v = low.value + width * i / parts;
+            const double part = low.value + width * i / parts;
+            const double v = tolerance.is_whole ? std::round(part) : part;
             if (v > low.value && v < high.value && (values.empty() || v > values.back()))
                 values.push_back(v);
         }
@@ -371,8 +377,10 @@ std::string solve_text(const solve_result& r, std::string_view scenario_name)
            format_measure_value(r.target.value, m) + "), seed " + std::to_string(r.seed) + "\n";
     out += "  bracket " + value_text(r.bracket[0], r.tolerance) + " to " +
            value_text(r.bracket[1], r.tolerance) + " (to within " + exact_number(r.tolerance.step) +
-           (r.tolerance.is_rate ? ", a rate" : ", an amount") + "); " + std::to_string(r.runs) +
-           " runs\n";
+           (r.tolerance.is_rate    ? ", a rate"
+            : r.tolerance.is_whole ? ", a whole number"
+                                   : ", an amount") +
+           "); " + std::to_string(r.runs) + " runs\n";
     if (m.is_rate()) out += "  " + rate_precision_note() + "\n";
     return out;
 }

@@ -34,12 +34,14 @@ std::variant<solve_target, std::string> parse_solve_target(std::string_view text
 std::string statistic_name(const solve_target& target);
 
 // How close the search comes: one currency unit for an amount, 1e-6 for a
-// rate. An input at the top of the file takes its field's unit (rates and
-// factors are rates); one inside a block or a series rule is a rate when the
-// file's value is below 1 in size, an amount otherwise.
+// rate, the next whole number for a whole number. An input at the top of the
+// file takes its field's unit (rates and factors are rates) or kind (whole
+// numbers such as holding_years); one inside a block or a series rule is a
+// rate when the file's value is below 1 in size, an amount otherwise.
 struct solve_tolerance {
     double step;
     bool is_rate;
+    bool is_whole;  // every candidate a whole number
 };
 
 struct solve_request {

@@ -1,6 +1,7 @@
 // The search for the value of an input at which a statistic reaches a target.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -98,6 +99,23 @@ TEST(Solve, TheHighestPriceAtWhichEnoughTrialsReachTheRate)
     EXPECT_EQ(r.tolerance.step, 1.0);
 }
 
+// The reader takes only whole years: every candidate is one, and the
+// bracket ends at two neighbours.
+TEST(Solve, AWholeNumberStaysWhole)
+{
+    const json document = eight_units();
+    const solve_target target{0, 0.0};
+    const solve_result r =
+        solve_input({&document, "holding_years", target, &measure(PROPSIM_NPV_AFTER_TAX), 1, 2});
+    EXPECT_EQ(r.bracket[1] - r.bracket[0], 1.0);
+    EXPECT_EQ(r.bracket[0], std::round(r.bracket[0]));
+    EXPECT_EQ(r.achieved,
+              statistic_at(document, "/holding_years", r.value, target, PROPSIM_NPV_AFTER_TAX, 1));
+    const double other = r.value == r.bracket[0] ? r.bracket[1] : r.bracket[0];
+    EXPECT_LT(statistic_at(document, "/holding_years", other, target, PROPSIM_NPV_AFTER_TAX, 1),
+              0.0);
+}
+
 TEST(Solve, AnyNumberOfThreadsGivesTheSerialResult)
 {
     const json document = eight_units();
@@ -178,14 +196,15 @@ TEST(Solve, ToleranceFollowsTheFieldsUnitOrTheValuesSize)
     const json document = eight_units();
     const struct {
         const char* path;
-        bool is_rate;
-    } cases[] = {{"purchase_price", false},    {"discount_rate", true},
-                 {"value_volatility", true},   {"loan.rate", true},
-                 {"loan.amount", false},       {"gross_income.start", false},
-                 {"gross_income.growth", true}};
+        bool is_rate, is_whole;
+    } cases[] = {{"purchase_price", false, false},     {"discount_rate", true, false},
+                 {"value_volatility", true, false},    {"loan.rate", true, false},
+                 {"loan.amount", false, false},        {"gross_income.start", false, false},
+                 {"gross_income.growth", true, false}, {"holding_years", false, true}};
     for (const auto& c : cases) {
         const solve_tolerance t = tolerance_of(document, c.path);
         EXPECT_EQ(t.is_rate, c.is_rate) << c.path;
+        EXPECT_EQ(t.is_whole, c.is_whole) << c.path;
         EXPECT_EQ(t.step, c.is_rate ? 1e-6 : 1.0) << c.path;
     }
 }
