@@ -90,15 +90,22 @@ Json& number_at(Json& document, const std::vector<std::string>& keys, const std:
 solve_tolerance tolerance_for(const std::vector<std::string>& keys, double value)
 {
     using propsim_tables::field_unit;
-    const scenario_field* field = keys.size() == 1 ? find_scenario_field(keys[0]) : nullptr;
+    constexpr solve_tolerance amount{1.0, false, false}, rate{1e-6, true, false},
+        whole{1.0, false, true};
+    const scenario_field* field = find_scenario_field(keys.front());
     if (field != nullptr && field->input != nullptr) {
-        if (std::holds_alternative<int scenario_input::*>(field->member)) return {1.0, false, true};
-        const bool rate =
-            field->input->unit == field_unit::rate || field->input->unit == field_unit::factor;
-        return {rate ? 1e-6 : 1.0, rate, false};
+        const bool in_rule = keys.size() > 1;
+        if (in_rule && !std::holds_alternative<year_series scenario_input::*>(field->member))
+            return std::fabs(value) < 1.0 ? rate : amount;
+        // A series rule's growth is a rate and its years a whole number,
+        // whatever the series holds; its other numbers are the series' own.
+        if (in_rule && keys.back() == "growth") return rate;
+        if (in_rule && keys.back() == "years") return whole;
+        if (std::holds_alternative<int scenario_input::*>(field->member)) return whole;
+        const field_unit unit = field->input->unit;
+        return unit == field_unit::rate || unit == field_unit::factor ? rate : amount;
     }
-    const bool rate = std::fabs(value) < 1.0;
-    return {rate ? 1e-6 : 1.0, rate, false};
+    return std::fabs(value) < 1.0 ? rate : amount;
 }
 
 // One candidate value of the input and what came of it.

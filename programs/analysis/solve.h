@@ -36,8 +36,10 @@ std::string statistic_name(const solve_target& target);
 // How close the search comes: one currency unit for an amount, 1e-6 for a
 // rate, the next whole number for a whole number. An input at the top of the
 // file takes its field's unit (rates and factors are rates) or kind (whole
-// numbers such as holding_years); one inside a block or a series rule is a
-// rate when the file's value is below 1 in size, an amount otherwise.
+// numbers such as holding_years); a number of a series rule takes the
+// series' unit (its growth a rate, its years a whole number); one inside a
+// block is a rate when the file's value is below 1 in size, an amount
+// otherwise.
 struct solve_tolerance {
     double step;
     bool is_rate;

@@ -187,11 +187,11 @@ int main(int argc, char** argv)
         "way for an amount, 1 either way for a rate) until the statistic crosses the target,\n"
         "then narrows the bracket to within 1 for an amount and 1e-6 for a rate. A field at the\n"
         "top of the file is a rate when its unit (propsim fields) is a rate or a factor, and\n"
-        "moves by whole steps when it is a whole number (holding_years, say); a\n"
-        "number inside a block or a series rule is a rate when the file's value is below 1 in\n"
-        "size. The value printed is the bracket's end at which the statistic is at least the\n"
-        "target. No crossing in the range, or a statistic that does not move one way, is bad\n"
-        "input.\n" +
+        "moves by whole steps when it is a whole number (holding_years, say); a number of a\n"
+        "series rule takes its series' unit (a growth is a rate); one inside a block\n"
+        "(loan.rate) is a rate when the file's value is below 1 in size. The value printed is\n"
+        "the bracket's end at which the statistic is at least the target. No crossing in the\n"
+        "range, or a statistic that does not move one way, is bad input.\n" +
         std::string(exit_status_help));
 
     add_warning_flags(run, options.warnings);

@@ -197,10 +197,19 @@ TEST(Solve, ToleranceFollowsTheFieldsUnitOrTheValuesSize)
     const struct {
         const char* path;
         bool is_rate, is_whole;
-    } cases[] = {{"purchase_price", false, false},     {"discount_rate", true, false},
-                 {"value_volatility", true, false},    {"loan.rate", true, false},
-                 {"loan.amount", false, false},        {"gross_income.start", false, false},
-                 {"gross_income.growth", true, false}, {"holding_years", false, true}};
+    } cases[] = {{"purchase_price", false, false},
+                 {"discount_rate", true, false},
+                 {"value_volatility", true, false},
+                 {"loan.rate", true, false},
+                 {"loan.amount", false, false},
+                 {"gross_income.start", false, false},
+                 {"gross_income.growth", true, false},
+                 {"holding_years", false, true},
+                 // A series' amount of 0 is an amount still; a block's number
+                 // below 1 in size is a rate.
+                 {"basis_reduction_b.value", false, false},
+                 {"loan.payments_per_year", false, false},
+                 {"depreciation.years", false, false}};
     for (const auto& c : cases) {
         const solve_tolerance t = tolerance_of(document, c.path);
         EXPECT_EQ(t.is_rate, c.is_rate) << c.path;
