@@ -272,9 +272,12 @@ solve_result solve_input(const solve_request& request)
     std::array<expansion_side, 2> sides{expansion_side{-1.0, {}, {}}, {1.0, {}, {}}};
     std::vector<candidate> line;  // every candidate kept, lowest value first
     std::optional<std::array<candidate, 2>> bracket;
+    // A rate measure is found to within the rate search's precision: a turn
+    // back by less than that is the search's, not the statistic's.
     const double noise = request.measure->is_rate() ? rate_search_precision : 0.0;
-    for (std::size_t first = 0; first < offsets.size() && !bracket; first += 4) {
-        const std::size_t last = std::min(first + 4, offsets.size());
+    constexpr std::size_t steps_per_round = candidates_per_round / 2;  // on each side
+    for (std::size_t first = 0; first < offsets.size() && !bracket; first += steps_per_round) {
+        const std::size_t last = std::min(first + steps_per_round, offsets.size());
         std::vector<double> values;
         std::vector<expansion_side*> side_of;  // the side of each value
         for (std::size_t k = first; k < last; ++k)
