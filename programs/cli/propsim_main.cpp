@@ -16,6 +16,7 @@
 #include "serve_module.h"
 
 #include "sensitivity_command.h"
+#include "solve_command.h"
 #include "temporary_files.h"
 
 namespace {
@@ -150,7 +151,50 @@ int run_command_line(int argc, char** argv)
         [&](std::int64_t n) { sensitivity_settings.threads = static_cast<unsigned>(n); },
         "Runs at once; default: one per core");
 
+    solve_options solve_settings;
+    CLI::App* solve = app.add_subcommand(
+        "solve",
+        "Find the value of one input at which a statistic of the outcome reaches a target, every "
+        "run with one seed.");
+    solve->add_option("scenario", solve_settings.scenario_file, "Scenario file (JSON)")->required();
+    solve
+        ->add_option("--vary", solve_settings.vary,
+                     "The input: a number of the file by its keys joined by dots, such as "
+                     "purchase_price, loan.rate or gross_income.start")
+        ->required();
+    solve
+        ->add_option("--target", solve_settings.target,
+                     "STAT=VALUE, STAT being mean or P1 to P99: P20=0.09 is the value at which "
+                     "80% of the trials reach 0.09")
+        ->required();
+    solve->add_option(
+        "--measure", solve_settings.measure,
+        "The measure (a name or " + measure_number_range() + "); default: the file's own");
+    add_whole_number_option(
+        solve, "--seed", 0, UINT32_MAX,
+        [&](std::int64_t n) { solve_settings.seed = static_cast<std::uint32_t>(n); },
+        "Seed of every run, 0 to 4294967295; default: the clock (printed)");
+    solve->add_flag("--json", solve_settings.json,
+                    "Print {input, value, statistic, target, achieved, runs, bracket, tolerance, "
+                    "measure, seed} as JSON instead");
+    add_whole_number_option(
+        solve, "--threads", 1, 1024,
+        [&](std::int64_t n) { solve_settings.threads = static_cast<unsigned>(n); },
+        "Runs at once; default: one per core (the answer is the same for any number)");
+    solve->footer(
+        "The search steps outward from the file's own value (up to 100 times its size either\n"
+        "way for an amount, 1 either way for a rate) until the statistic crosses the target,\n"
+        "then narrows the bracket to within 1 for an amount and 1e-6 for a rate. A field at the\n"
+        "top of the file is a rate when its unit (propsim fields) is a rate or a factor, and\n"
+        "moves by whole steps when it is a whole number (holding_years, say); a number of a\n"
+        "series rule takes its series' unit (a growth is a rate); one inside a block\n"
+        "(loan.rate) is a rate when the file's value is below 1 in size. The value printed is\n"
+        "the bracket's end at which the statistic is at least the target. No crossing in the\n"
+        "range, or a statistic that does not move one way, is bad input.\n" +
+        std::string(exit_status_help));
+
     add_warning_flags(run, options.warnings);
+    add_warning_flags(solve, solve_settings.warnings);
     add_warning_flags(proforma, proforma_settings.warnings);
     add_warning_flags(sensitivity, sensitivity_settings.warnings);
 
@@ -159,6 +203,7 @@ int run_command_line(int argc, char** argv)
     if (!*serve) remove_temporary_files_on_signals();
     return run_program("propsim", [&] {
         if (*sensitivity) return sensitivity_command(sensitivity_settings, std::cout, std::cerr);
+        if (*solve) return solve_command(solve_settings, std::cout, std::cerr);
         if (*proforma) return proforma_command(proforma_settings, std::cout, std::cerr);
         if (*expand) return expand_command(expand_file, expand_output, std::cout, std::cerr);
         if (*fields) {

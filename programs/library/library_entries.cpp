@@ -20,6 +20,7 @@
 #include "run_summary.h"
 #include "scenario_file.h"
 #include "sensitivity.h"
+#include "solve.h"
 #include "terminal_text.h"
 
 namespace {
@@ -63,7 +64,8 @@ int guarded(char** document, Body body)
 
 // Reads the scenario, or puts the program's message in `message`.
 std::optional<scenario_input> read_scenario(const char* text, size_t length, const char* source,
-                                            std::string& message)
+                                            std::string& message,
+                                            nlohmann::json* document = nullptr)
 {
     if (text == nullptr && length != 0) {
         message = "no text given";
@@ -77,7 +79,7 @@ std::optional<scenario_input> read_scenario(const char* text, size_t length, con
                                                ": " + propsim_tools::too_large_reason());
         return std::nullopt;
     }
-    auto parsed = propsim_tools::parse_scenario(std::string_view(text, length));
+    auto parsed = propsim_tools::parse_scenario(std::string_view(text, length), document);
     if (const auto* e = std::get_if<propsim_tools::scenario_error>(&parsed)) {
         // As the program shows it: a byte that is not UTF-8 escaped, so the
         // message is always text.
@@ -247,6 +249,38 @@ int propsim_tools_sensitivity(const char* text, size_t length, const char* sourc
             threads > 0 ? threads : propsim_tools::default_thread_count());
         out = propsim_tools::sensitivity_document(result).dump();
         return PROPSIM_TOOLS_OK;
+    });
+}
+
+int propsim_tools_solve(const char* text, size_t length, const char* source, const char* vary,
+                        const char* target, int measure, unsigned seed, unsigned threads,
+                        char** document)
+{
+    return guarded(document, [&](std::string& out) {
+        nlohmann::json written;
+        const auto scenario = read_scenario(text, length, source, out, &written);
+        const measure_info* m = scenario ? chosen_measure(*scenario, measure, out) : nullptr;
+        if (m == nullptr) return PROPSIM_TOOLS_BAD_INPUT;
+        if (vary == nullptr || target == nullptr) {
+            out = vary == nullptr ? "vary: no input named" : "target: none given";
+            return PROPSIM_TOOLS_BAD_INPUT;
+        }
+        const auto goal = propsim_tools::parse_solve_target(target);
+        if (const auto* problem = std::get_if<std::string>(&goal)) {
+            out = propsim_tools::terminal_text("target: " + *problem);
+            return PROPSIM_TOOLS_BAD_INPUT;
+        }
+        try {
+            const auto result = propsim_tools::solve_input(
+                {&written, vary, std::get<propsim_tools::solve_target>(goal), m, seed,
+                 threads > 0 ? threads : propsim_tools::default_thread_count()});
+            out = propsim_tools::solve_document(result).dump();
+            return PROPSIM_TOOLS_OK;
+        } catch (const propsim_tools::solve_refusal& e) {
+            const std::string name = source == nullptr ? "" : source;
+            out = propsim_tools::terminal_text((name.empty() ? "" : name + ": ") + e.what());
+            return PROPSIM_TOOLS_BAD_INPUT;
+        }
     });
 }
 

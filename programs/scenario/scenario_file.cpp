@@ -197,7 +197,7 @@ void take_loan_amount(scenario_input& out, const json& document)
 
 }  // namespace
 
-scenario_parse_result parse_scenario(std::string_view text)
+scenario_parse_result parse_scenario(std::string_view text, json* document_out)
 {
     // JSON text holds no NUL byte: a file with one is not text at all.
     if (const std::size_t nul = text.find('\0'); nul != std::string_view::npos)
@@ -227,6 +227,7 @@ scenario_parse_result parse_scenario(std::string_view text)
             if (document.contains(f.name) && f.name != "loan" && f.name != "depreciation")
                 read_field(out, f, document[f.name], sources);
         take_loan_amount(out, document);
+        if (document_out != nullptr) *document_out = std::move(document);
         return out;
     } catch (const json::parse_error& e) {
         return positioned_error(parse_error_reason(e), text, e.byte);

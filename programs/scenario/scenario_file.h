@@ -11,6 +11,8 @@
 #include <variant>
 #include <vector>
 
+#include <nlohmann/json_fwd.hpp>
+
 #include "field_table.h"
 #include "financing.h"
 #include "propsim.h"
@@ -60,8 +62,11 @@ struct scenario_error {
 
 using scenario_parse_result = std::variant<scenario_input, scenario_error>;
 
-// Reads a scenario from JSON text (comments allowed). Never throws.
-scenario_parse_result parse_scenario(std::string_view text);
+// Reads a scenario from JSON text (comments allowed). Never throws. With
+// `document`, a scenario read without error leaves its parsed JSON there
+// (for what changes the file as written, such as the search of solve), so
+// that the text is parsed once.
+scenario_parse_result parse_scenario(std::string_view text, nlohmann::json* document = nullptr);
 
 // The error as the programs print it: "FILE:LINE:COLUMN: reason" with a
 // position, "FILE: reason" without; with no file, "LINE:COLUMN: reason" and

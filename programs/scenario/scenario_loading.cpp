@@ -7,12 +7,12 @@
 
 namespace propsim_tools {
 
-scenario_load_result load_scenario_file(const std::string& file)
+scenario_load_result load_scenario_file(const std::string& file, nlohmann::json* document_out)
 {
     auto text = read_text_file(file);
     if (const auto* failure = std::get_if<read_failure>(&text)) return failure->message;
     const std::string& content = std::get<std::string>(text);
-    auto parsed = parse_scenario(content);
+    auto parsed = parse_scenario(content, document_out);
     if (const auto* e = std::get_if<scenario_error>(&parsed)) return scenario_error_text(file, *e);
     checked_scenario out{std::move(std::get<scenario_input>(parsed)), {}};
     out.warnings = plausibility_warnings(out.scenario);

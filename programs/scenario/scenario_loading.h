@@ -8,6 +8,8 @@
 #include <variant>
 #include <vector>
 
+#include <nlohmann/json_fwd.hpp>
+
 #include "plausibility.h"
 #include "scenario_file.h"
 
@@ -22,7 +24,10 @@ struct checked_scenario {
 // program's name.
 using scenario_load_result = std::variant<checked_scenario, std::string>;
 
-scenario_load_result load_scenario_file(const std::string& file);
+// With `document`, the file's parsed JSON is left there when it is read
+// without error.
+scenario_load_result load_scenario_file(const std::string& file,
+                                        nlohmann::json* document = nullptr);
 
 // What becomes of the plausibility warnings: errors that refuse the file
 // (strict), or nothing shown (quiet), or each shown on standard error.

@@ -20,6 +20,7 @@ constexpr post_route post_routes[] = {
                        simulation_gate&) { return expand_reply(body, query); }},
     {"/api/proforma", proforma_reply},
     {"/api/sensitivity", sensitivity_reply},
+    {"/api/solve", solve_reply},
 };
 
 const post_route* find_post_route(std::string_view path)

@@ -19,6 +19,7 @@
 #include "scenario_run.h"
 #include "sensitivity.h"
 #include "series_rule.h"
+#include "solve.h"
 #include "svg_chart.h"
 #include "tornado_chart.h"
 #include "utf8_text.h"
@@ -90,9 +91,10 @@ api_reply scenario_error_reply(const std::string& file, const scenario_error& e)
 }
 
 // The scenario of a request's body, or the reply that refuses it.
-scenario_input scenario_of(std::string_view body, const std::string& file)
+scenario_input scenario_of(std::string_view body, const std::string& file,
+                           nlohmann::json* document = nullptr)
 {
-    auto parsed = parse_scenario(body);
+    auto parsed = parse_scenario(body, document);
     if (const auto* e = std::get_if<scenario_error>(&parsed))
         throw refused{scenario_error_reply(file, *e)};
     return std::move(std::get<scenario_input>(parsed));
@@ -218,6 +220,38 @@ api_reply sensitivity_reply(std::string_view body, const query_parameters& query
         ordered_json document = sensitivity_document(r);
         document["charts"] = {{"tornado", tornado_svg(r, scenario)}};
         return {200, document.dump()};
+    } catch (const refused& r) {
+        return r.reply;
+    }
+}
+
+api_reply solve_reply(std::string_view body, const query_parameters& query, simulation_gate& gate)
+{
+    try {
+        const std::string file = file_parameter(parameter(query, "file"));
+        const std::string_view measure_name = parameter(query, "measure");
+        if (!measure_name.empty() && find_measure(measure_name) == nullptr)
+            refuse(400, "measure: " + unknown_measure_message(measure_name));
+        const std::string vary(parameter(query, "vary"));
+        if (vary.empty()) refuse(400, "vary: name the input, such as purchase_price or loan.rate");
+        const auto target = parse_solve_target(parameter(query, "target"));
+        if (const auto* problem = std::get_if<std::string>(&target))
+            refuse(400, "target: " + *problem);
+        const std::uint32_t seed = seed_parameter(parameter(query, "seed"));
+        nlohmann::json document;
+        const scenario_input scenario = scenario_of(body, file, &document);
+        const measure_info& measure = *chosen_measures(measure_name, scenario.measure).front();
+
+        // Its rounds of runs take every slot, as the command takes every core.
+        const auto pass = gate.enter(gate.slot_count());
+        if (!pass) refuse(503, busy_message);
+        try {
+            const solve_result r = solve_input(
+                {&document, vary, std::get<solve_target>(target), &measure, seed, pass->slots()});
+            return {200, solve_document(r).dump()};
+        } catch (const solve_refusal& e) {
+            refuse(400, file + ": " + e.what());
+        }
     } catch (const refused& r) {
         return r.reply;
     }

@@ -45,6 +45,11 @@ api_reply proforma_reply(std::string_view body, const query_parameters& query,
 api_reply sensitivity_reply(std::string_view body, const query_parameters& query,
                             simulation_gate& gate);
 
+// POST /api/solve?vary=…&target=…&measure=…&seed=…&file=…: the document
+// `propsim solve --vary … --target … --json` writes; 400 with the program's
+// message when the input cannot be solved for.
+api_reply solve_reply(std::string_view body, const query_parameters& query, simulation_gate& gate);
+
 // GET /api/examples: [{"name", "title", "description"}, …]
 api_reply examples_reply();
 

@@ -18,7 +18,8 @@ Many scenarios at once, in order, on threads or any executor (Dask's too):
 The 30-number form of a file with rules: propsim.expand("office.json").
 The base case without shocks, year by year: propsim.proforma("office.json")
 (.to_dataframe() for pandas); which input drives the outcome:
-propsim.sensitivity("office.json", seed=1).to_dataframe().
+propsim.sensitivity("office.json", seed=1).to_dataframe(); the price to offer,
+or any break-even: propsim.solve("office.json", "purchase_price", "P20=0.09").
 ZIP-area statistics: propsim.lookup("94027")["amount_1"].
 
 The libraries come with the installed package; PROPSIM_LIBRARY,
@@ -29,6 +30,7 @@ from .batch import simulate_many
 from .proforma import ProForma, proforma
 from .scenario import PlausibilityWarning, Scenario, expand, load_scenario
 from .sensitivity import Sensitivity, sensitivity
+from .solve import Solution, solve
 from .simulation import (MEASURES, NO_SOLUTION, PERCENTILE_COUNT, SUMMARY_COLUMNS, SUMMARY_PERCENTILES,
                          TRIAL_COUNT, YEAR_COUNT, Result, simulate, version)
 from .simulation import SimulationResult  # noqa: F401  (Result's name in earlier versions)
@@ -37,8 +39,8 @@ from .zipstats import NOT_AVAILABLE, OUTPUT_NAMES, lookup
 
 __all__ = ["MEASURES", "NO_SOLUTION", "NOT_AVAILABLE", "OUTPUT_NAMES", "PERCENTILE_COUNT", "SUMMARY_COLUMNS",
            "SUMMARY_PERCENTILES", "TRIAL_COUNT", "YEAR_COUNT", "PlausibilityWarning", "ProForma", "Result",
-           "Scenario", "Sensitivity", "expand", "load_scenario", "lookup", "proforma", "sensitivity", "simulate",
-           "simulate_many", "to_dataframe", "version"]
+           "Scenario", "Sensitivity", "Solution", "expand", "load_scenario", "lookup", "proforma", "sensitivity",
+           "simulate", "simulate_many", "solve", "to_dataframe", "version"]
 
 
 def __getattr__(name):

@@ -32,11 +32,14 @@ def _tools():
     library.propsim_tools_sensitivity.argtypes = [ctypes.c_char_p, ctypes.c_size_t, ctypes.c_char_p, ctypes.c_int,
                                                   ctypes.c_uint, ctypes.c_double, ctypes.c_uint,
                                                   ctypes.POINTER(ctypes.c_void_p)]
+    library.propsim_tools_solve.argtypes = [ctypes.c_char_p, ctypes.c_size_t, ctypes.c_char_p, ctypes.c_char_p,
+                                            ctypes.c_char_p, ctypes.c_int, ctypes.c_uint, ctypes.c_uint,
+                                            ctypes.POINTER(ctypes.c_void_p)]
     library.propsim_tools_input_limit.argtypes = []
     library.propsim_tools_input_limit.restype = ctypes.c_size_t
     for entry in (library.propsim_tools_read_scenario, library.propsim_tools_summarise,
                   library.propsim_tools_simulate, library.propsim_tools_simulate_each, library.propsim_tools_proforma,
-                  library.propsim_tools_sensitivity):
+                  library.propsim_tools_sensitivity, library.propsim_tools_solve):
         entry.restype = ctypes.c_int
     return library
 

@@ -97,6 +97,19 @@ PROPSIM_TOOLS_API int propsim_tools_sensitivity(const char* text, size_t length,
                                                 int measure, unsigned seed, double change,
                                                 unsigned threads, char** document);
 
+/* The value of one number of the scenario at which a statistic of the
+ * measure's distribution reaches a target, as `propsim solve --json` writes
+ * it: `vary` names the number by its keys joined by dots ("loan.rate"),
+ * `target` is STAT=VALUE with STAT mean or P1 to P99 ("P20=0.09"); every
+ * run with `seed`, on `threads` threads (0: one per core; the answer is the
+ * same for any number). measure: 1 to 5, or 0 for the scenario's own. An
+ * input that cannot be solved for (no such number, no value in the range
+ * searched that reaches the target, a statistic that does not move one way)
+ * is bad input, "SOURCE: reason" as for propsim_tools_read_scenario. */
+PROPSIM_TOOLS_API int propsim_tools_solve(const char* text, size_t length, const char* source,
+                                          const char* vary, const char* target, int measure,
+                                          unsigned seed, unsigned threads, char** document);
+
 /* The most bytes of scenario text the entries above read, as the program
  * reads at most from one file (16 MiB): more is bad input. */
 PROPSIM_TOOLS_API size_t propsim_tools_input_limit(void);

@@ -11,7 +11,7 @@ import unittest
 import jsonschema
 
 from serve_api_test import request, run
-from server_process import Server, example_path, program_output
+from server_process import Server, example_path, program_output, program_stdout
 
 SCHEMAS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "docs", "schemas")
 OFFICE = example_path("office-loan-reserve")
@@ -62,10 +62,13 @@ class DocumentsTest(unittest.TestCase):
                 ("proforma", ["proforma", EIGHT_UNITS, "--json", "OUT"]),
                 ("proforma", ["proforma", failing, "--json", "OUT"]),
                 ("sensitivity", ["sensitivity", OFFICE, "--seed", "3", "--json", "OUT"]),
+                ("solve", ["solve", EIGHT_UNITS, "--vary", "purchase_price", "--target", "P20=0.05",
+                           "--seed", "3", "--json"]),
             ]
             for name, arguments in cases:
                 with self.subTest(arguments=arguments):
-                    self.assert_valid(name, json.loads(program_output(*arguments)))
+                    written = program_output if "OUT" in arguments else program_stdout
+                    self.assert_valid(name, json.loads(written(*arguments)))
             no_result = json.loads(program_output("run", failing, "--measure", "irr_after_tax", "--json", "OUT"))
             self.assertIsNone(no_result["runs"][0]["mean"])
 
@@ -76,10 +79,12 @@ class DocumentsTest(unittest.TestCase):
             self.assertEqual(reply.status, 200, reply.raw)
             self.assertTrue(reply.json()["warnings"])
             self.assert_valid("run", reply.json())
-            for name, path, body in [("proforma", "/api/proforma", EIGHT_UNITS),
-                                     ("sensitivity", "/api/sensitivity", OFFICE)]:
+            solve_query = {"vary": "loan.rate", "target": "mean=0", "measure": "npv_after_tax"}
+            for name, path, body, query in [("proforma", "/api/proforma", EIGHT_UNITS, {}),
+                                            ("sensitivity", "/api/sensitivity", OFFICE, {}),
+                                            ("solve", "/api/solve", EIGHT_UNITS, solve_query)]:
                 with open(body, "rb") as f:
-                    reply = request(server, "POST", path, f.read(), query={"seed": "3"})
+                    reply = request(server, "POST", path, f.read(), query={"seed": "3", **query})
                 self.assertEqual(reply.status, 200, reply.raw)
                 self.assert_valid(name, reply.json())
             reply = request(server, "GET", "/api/fields")

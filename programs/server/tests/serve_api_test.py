@@ -10,7 +10,7 @@ import time
 import unittest
 import urllib.parse
 
-from server_process import Server, SharedServerTest, example_path, program_json, program_output
+from server_process import Server, SharedServerTest, example_path, program_json, program_output, program_stdout
 
 OFFICE = example_path("office-loan-reserve")
 
@@ -116,6 +116,24 @@ class ApiTest(SharedServerTest):
                              ({"measure": "all"}, "measure: unknown measure 'all'")):
             with self.subTest(query=bad):
                 refused = request(self.server, "POST", "/api/sensitivity", read(eight), query=bad)
+                self.assertEqual(refused.status, 400)
+                self.assertIn(message, refused.json()["error"])
+
+    def test_solve_is_what_the_command_writes(self):
+        eight = example_path("eight-units-loan")
+        query = {"vary": "purchase_price", "target": "P20=0.05", "seed": "3"}
+        reply = request(self.server, "POST", "/api/solve", read(eight), query=query)
+        self.assertEqual(reply.status, 200, reply.raw)
+        expected = program_stdout("solve", eight, "--vary", "purchase_price", "--target", "P20=0.05",
+                                  "--seed", "3", "--json")
+        self.assertEqual(reply.json(), json.loads(expected))
+        for bad, message in (({"vary": ""}, "vary: name the input"),
+                             ({"target": "P0=1"}, "target: expected STAT=VALUE"),
+                             ({"vary": "loan.rat"}, "scenario.json: 'loan.rat': 'loan' has no 'rat'"),
+                             ({"target": "P50=5"}, "stays below 5"),
+                             ({"measure": "all"}, "measure: unknown measure 'all'")):
+            with self.subTest(query=bad):
+                refused = request(self.server, "POST", "/api/solve", read(eight), query={**query, **bad})
                 self.assertEqual(refused.status, 400)
                 self.assertIn(message, refused.json()["error"])
 

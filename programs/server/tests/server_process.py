@@ -67,6 +67,12 @@ def program_output(*arguments):
             return f.read()
 
 
+def program_stdout(*arguments):
+    """The bytes a propsim command writes to standard output."""
+    return subprocess.run([PROGRAM, *arguments], check=True, stdout=subprocess.PIPE,
+                          stderr=subprocess.DEVNULL).stdout
+
+
 def program_json(scenario_path, *options):
     """The document `propsim run SCENARIO --json` writes."""
     import json

@@ -1,0 +1,60 @@
+#include "solve_command.h"
+
+#include <ostream>
+
+#include <nlohmann/json.hpp>
+
+#include "command_outputs.h"
+#include "exit_status.h"
+#include "json_values.h"
+#include "parallel_runs.h"
+#include "solve.h"
+#include "summary_report.h"
+#include "terminal_text.h"
+
+namespace propsim_tools {
+
+int solve_command(const solve_options& options, std::ostream& out, std::ostream& err)
+{
+    const measure_info* measure = nullptr;
+    if (!options.measure.empty() && (measure = find_measure(options.measure)) == nullptr) {
+        err << "propsim: --measure: " << terminal_text(unknown_measure_message(options.measure))
+            << "\n";
+        return exit_bad_input;
+    }
+    const auto target = parse_solve_target(options.target);
+    if (const auto* problem = std::get_if<std::string>(&target)) {
+        err << "propsim: --target: " << terminal_text(*problem) << "\n";
+        return exit_bad_input;
+    }
+    nlohmann::json document;
+    auto loaded = load_scenario_file(options.scenario_file, &document);
+    if (const auto* message = std::get_if<std::string>(&loaded)) {
+        err << "propsim: " << terminal_text(*message) << "\n";
+        return exit_bad_input;
+    }
+    const checked_scenario& checked = std::get<checked_scenario>(loaded);
+    if (!report_warnings(options.scenario_file, checked.warnings, options.warnings, err))
+        return exit_bad_input;
+    if (measure == nullptr)
+        measure = find_measure(checked.scenario.measure.value_or(default_measure));
+    const std::uint32_t seed = options.seed.value_or(propsim_clock_seed());
+    try {
+        const solve_result r =
+            solve_input({&document, options.vary, std::get<solve_target>(target), measure, seed,
+                         options.threads > 0 ? options.threads : default_thread_count()});
+        const std::string report =
+            options.json ? document_text(solve_document(r))
+                         : summary_heading(seed) + "\n" + solve_text(r, checked.scenario.name);
+        return write_command_outputs({}, {}, report, out, err);
+    } catch (const solve_refusal& e) {
+        err << "propsim: " << terminal_text(options.scenario_file) << ": "
+            << terminal_text(e.what()) << "\n";
+        return exit_bad_input;
+    } catch (const std::exception& e) {
+        err << "propsim: " << terminal_text(e.what()) << "\n";
+        return exit_failed;
+    }
+}
+
+}  // namespace propsim_tools
