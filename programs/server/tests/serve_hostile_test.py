@@ -27,19 +27,23 @@ def exchange(server, data, timeout=10):
 
 
 def read_answer(s, head_only=False):
+    """One answer from the socket, and not a byte of the next: answers to
+    pipelined requests may arrive in one piece. The head is read a byte at a
+    time, the body to its length."""
     received = b""
-    while b"\r\n\r\n" not in received:
-        piece = s.recv(65536)
+    while not received.endswith(b"\r\n\r\n"):
+        piece = s.recv(1)
         if not piece:
             raise AssertionError("closed before an answer: %r" % received)
         received += piece
-    head, _, body = received.partition(b"\r\n\r\n")
+    head = received[:-4]
     lines = head.decode("latin-1").split("\r\n")
     status = int(lines[0].split()[1])
     headers = {k.lower(): v.strip() for k, v in (line.split(":", 1) for line in lines[1:])}
     length = 0 if head_only else int(headers.get("content-length", "0"))
+    body = b""
     while len(body) < length:
-        piece = s.recv(65536)
+        piece = s.recv(length - len(body))
         if not piece:
             break
         body += piece
