@@ -8,7 +8,7 @@ from numbers import Integral
 from typing import TYPE_CHECKING, Any, Callable, Optional, Union
 
 from . import _tools
-from ._fields import FIELDS, MEASURE_TABLE, SUMMARY_PERCENTILES
+from ._fields import DEFAULT_MEASURE, FIELDS, MEASURE_TABLE, SUMMARY_PERCENTILES
 from ._library import ABI_MAJOR, load_library, loaded_once
 from .scenario import Scenario, ScenarioSource, load_scenario
 
@@ -253,14 +253,15 @@ class _TraceRelay:
             self.failure = failure
 
 
-def simulate(scenario: ScenarioSource, measure: Union[str, int], seed: Optional[int] = None,
+def simulate(scenario: ScenarioSource, measure: Optional[Union[str, int]] = None, seed: Optional[int] = None,
              trace: Optional[Callable[[str], Any]] = None) -> Result:
     """Runs 10,000 trials of `scenario` valued by `measure`.
 
     scenario: a Scenario from load_scenario(), or anything load_scenario()
         reads (a file's path or text, a mapping with series as 30 numbers or
         rules, such as the "inputs" of a run in the program's JSON report).
-    measure: a name of MEASURES or its number.
+    measure: a name of MEASURES or its number; None takes the scenario's
+        own, else npv_after_tax, as the program does.
     seed: the 32-bit seed of the random shocks; None takes the clock's, as
         the program does. The same seed and inputs give the same bits everywhere.
     trace: None to discard the trace lines, or a callable given each line
@@ -272,11 +273,12 @@ def simulate(scenario: ScenarioSource, measure: Union[str, int], seed: Optional[
     Raises ValueError for a bad scenario, measure or seed (the program's
     messages), OSError for a file that cannot be read.
     """
-    name = measure_name(measure)
+    name = None if measure is None else measure_name(measure)
     library = _propsim()
     seed = clock_seed() if seed is None else check_seed(seed)
     if not isinstance(scenario, Scenario):
         scenario = load_scenario(scenario)
+    name = name or scenario.measure or measure_name(DEFAULT_MEASURE)
     record = _struct(scenario, MEASURES[name])
 
     results = (ctypes.c_double * TRIAL_COUNT)()
