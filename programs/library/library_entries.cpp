@@ -11,6 +11,7 @@
 
 #include "file_io.h"
 #include "json_report.h"
+#include "json_values.h"
 #include "parallel_runs.h"
 #include "plausibility.h"
 #include "pro_forma.h"
@@ -112,9 +113,8 @@ int propsim_tools_read_scenario(const char* text, size_t length, const char* sou
         nlohmann::ordered_json warnings = nlohmann::ordered_json::array();
         for (const auto& w : propsim_tools::plausibility_warnings_from_document(*scenario, written))
             warnings.push_back({{"field", w.field}, {"message", w.message}});
-        out = nlohmann::ordered_json{{"scenario", propsim_tools::scenario_json(*scenario)},
-                                     {"warnings", warnings}}
-                  .dump();
+        out = propsim_tools::compact_document_text(
+            {{"scenario", propsim_tools::scenario_json(*scenario)}, {"warnings", warnings}});
         return PROPSIM_TOOLS_OK;
     });
 }
@@ -133,8 +133,8 @@ int propsim_tools_summarise(const double* trial_results, const double* percentil
         outputs.trial_results.assign(trial_results, trial_results + PROPSIM_TRIAL_COUNT);
         std::copy_n(percentiles, PROPSIM_PERCENTILE_COUNT, outputs.percentiles.begin());
         outputs.mean_result = mean_result;
-        out = propsim_tools::summary_json(propsim_tools::summarise_run(outputs, *m, discount_rate))
-                  .dump();
+        out = propsim_tools::compact_document_text(
+            propsim_tools::summary_json(propsim_tools::summarise_run(outputs, *m, discount_rate)));
         return PROPSIM_TOOLS_OK;
     });
 }
@@ -146,8 +146,8 @@ int propsim_tools_proforma(const char* text, size_t length, const char* source, 
         const auto scenario = read_scenario(text, length, source, out);
         const measure_info* m = scenario ? chosen_measure(*scenario, measure, out) : nullptr;
         if (m == nullptr) return PROPSIM_TOOLS_BAD_INPUT;
-        out =
-            propsim_tools::pro_forma_document(propsim_tools::make_pro_forma(*scenario, *m)).dump();
+        out = propsim_tools::compact_document_text(
+            propsim_tools::pro_forma_document(propsim_tools::make_pro_forma(*scenario, *m)));
         return PROPSIM_TOOLS_OK;
     });
 }
@@ -166,7 +166,7 @@ int propsim_tools_sensitivity(const char* text, size_t length, const char* sourc
         const auto result = propsim_tools::run_sensitivity(
             *scenario, *m, seed, change,
             threads > 0 ? threads : propsim_tools::default_thread_count());
-        out = propsim_tools::sensitivity_document(result).dump();
+        out = propsim_tools::compact_document_text(propsim_tools::sensitivity_document(result));
         return PROPSIM_TOOLS_OK;
     });
 }
