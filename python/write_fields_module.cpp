@@ -1,8 +1,8 @@
 // Writes the Python package's _fields.py: the scenario's fields, the
-// measures, the summaries' percentiles and the area statistics as Python
-// tuples,
-// from the libraries' one list of each, so that the package's ctypes struct
-// and names are built from the same lists as the libraries'.
+// measures and the default one, the summaries' percentiles and the area
+// statistics as Python values, from the libraries' one list of each, so that
+// the package's ctypes struct and names are built from the same lists as the
+// libraries'.
 //
 //   write_fields_module OUTPUT.py
 #include <fstream>
@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "field_table.h"
+#include "measures.h"
 #include "summary_percentiles.h"
 #include "zipstats.h"
 
@@ -69,7 +70,9 @@ int main(int argc, char** argv)
             << (m.after_tax() ? "True" : "False") << ", " << quoted(rate) << ", "
             << quoted(unit_name(m.unit)) << "),\n";
     }
-    out << ")\n\n# The percentiles of a summary, as p of P(p).\nSUMMARY_PERCENTILES = (";
+    out << ")\n\n# The number of the measure of a scenario that names none.\nDEFAULT_MEASURE = "
+        << propsim_tools::default_measure
+        << "\n\n# The percentiles of a summary, as p of P(p).\nSUMMARY_PERCENTILES = (";
     const char* separator = "";
     for (const int p : propsim_tools::summary_percentiles) {
         out << separator << p;

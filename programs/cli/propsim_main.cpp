@@ -28,6 +28,14 @@ void add_warning_flags(CLI::App* command, propsim_tools::warning_policy& policy)
     command->add_flag("--quiet", policy.quiet, "Show no plausibility warnings and no progress");
 }
 
+void add_holding_years_option(CLI::App* command, std::optional<int>& holding_years)
+{
+    propsim_tools::add_whole_number_option(
+        command, "--holding-years", 1, PROPSIM_YEAR_COUNT,
+        [&](std::int64_t n) { holding_years = static_cast<int>(n); },
+        "Year of sale, overriding each file's own");
+}
+
 // The command line, parsed and carried out.
 int run_command_line(int argc, char** argv)
 {
@@ -57,10 +65,7 @@ int run_command_line(int argc, char** argv)
         run, "--seed", 0, UINT32_MAX,
         [&](std::int64_t n) { options.seed = static_cast<std::uint32_t>(n); },
         "Seed of the random shocks, 0 to 4294967295; default: the clock (printed)");
-    add_whole_number_option(
-        run, "--holding-years", 1, PROPSIM_YEAR_COUNT,
-        [&](std::int64_t n) { options.holding_years = static_cast<int>(n); },
-        "Year of sale, overriding the files");
+    add_holding_years_option(run, options.holding_years);
     run->add_option("--json", options.json_path,
                     "Write every run's figures and inputs to this JSON file");
     run->add_option("--csv", options.csv_path,
@@ -96,6 +101,11 @@ int run_command_line(int argc, char** argv)
         "proforma", "Print the base case without shocks year by year, and its NPV and IRR.");
     proforma->add_option("scenario", proforma_settings.scenario_file, "Scenario file (JSON)")
         ->required();
+    proforma->add_option("--measure", proforma_settings.measure,
+                         "The measure whose side (after or before tax) is valued, a name or " +
+                             measure_number_range() + "; default: the file's own, else " +
+                             std::string(find_measure(default_measure)->name));
+    add_holding_years_option(proforma, proforma_settings.holding_years);
     proforma->add_option("--json", proforma_settings.json_path,
                          "Write every series of all 30 years to this JSON file (- for standard "
                          "output)");

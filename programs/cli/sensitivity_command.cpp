@@ -16,10 +16,8 @@ namespace propsim_tools {
 
 int sensitivity_command(const sensitivity_options& options, std::ostream& out, std::ostream& err)
 {
-    const measure_info* measure = nullptr;
-    if (!options.measure.empty() && (measure = find_measure(options.measure)) == nullptr) {
-        err << "propsim: --measure: " << terminal_text(unknown_measure_message(options.measure))
-            << "\n";
+    if (const auto problem = single_measure_option_problem(options.measure)) {
+        err << "propsim: " << terminal_text(*problem) << "\n";
         return exit_bad_input;
     }
     if (const auto problem = change_problem(options.change)) {
@@ -33,7 +31,7 @@ int sensitivity_command(const sensitivity_options& options, std::ostream& out, s
         load_scenario_reporting(options.scenario_file, options.warnings, err);
     if (!loaded) return exit_bad_input;
     const scenario_input& scenario = *loaded;
-    if (measure == nullptr) measure = find_measure(scenario.measure.value_or(default_measure));
+    const measure_info* measure = chosen_measures(options.measure, scenario.measure).front();
     try {
         const std::uint32_t seed = options.seed.value_or(propsim_clock_seed());
         const sensitivity_result r =

@@ -1,6 +1,7 @@
 #include "json_values.h"
 
 #include <cmath>
+#include <utility>
 
 namespace propsim_tools {
 
@@ -45,9 +46,25 @@ nlohmann::ordered_json number_or_null(std::optional<double> value)
     return *value;
 }
 
-std::string document_text(const nlohmann::ordered_json& document)
+nlohmann::ordered_json without_negative_zeros(nlohmann::ordered_json value)
 {
-    return document.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace) + "\n";
+    if (value.is_number_float() && value.get<double>() == 0.0) return 0.0;
+    if (value.is_structured())
+        for (auto& element : value) element = without_negative_zeros(std::move(element));
+    return value;
+}
+
+std::string document_text(nlohmann::ordered_json document)
+{
+    return without_negative_zeros(std::move(document))
+               .dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace) +
+           "\n";
+}
+
+std::string compact_document_text(nlohmann::ordered_json document)
+{
+    return without_negative_zeros(std::move(document))
+        .dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
 }
 
 std::string text_value(const nlohmann::json& value, std::string_view path)

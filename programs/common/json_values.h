@@ -35,10 +35,19 @@ int whole_number_value(const nlohmann::json& value, std::string_view path,
 // cannot hold).
 nlohmann::ordered_json number_or_null(std::optional<double> value);
 
+// The value with every zero in it positive. A negative zero (a change of
+// nothing taken from a balance, nothing times a negative rate) is the same
+// number as 0, but written "-0.0" it reads as a loss.
+nlohmann::ordered_json without_negative_zeros(nlohmann::ordered_json value);
+
 // A document as the programs write it: two-space indents and a final
 // newline; text that is not valid UTF-8 (a file's name, say) has its bad
-// bytes replaced by U+FFFD.
-std::string document_text(const nlohmann::ordered_json& document);
+// bytes replaced by U+FFFD; no negative zero.
+std::string document_text(nlohmann::ordered_json document);
+
+// The same document on one line, as the server and the package's library
+// hand it over.
+std::string compact_document_text(nlohmann::ordered_json document);
 
 // The value as a string; throws content_error otherwise.
 std::string text_value(const nlohmann::json& value, std::string_view path);

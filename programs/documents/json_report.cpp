@@ -114,13 +114,13 @@ std::string json_report(std::span<const scenario_run> runs, std::uint32_t seed)
              {"trial_count", PROPSIM_TRIAL_COUNT},
              {"runs", json::array()}};
     for (const scenario_run& run : runs) doc["runs"].push_back(run_json(run));
-    return document_text(doc);
+    return document_text(std::move(doc));
 }
 
 std::string expanded_scenario_text(const scenario_input& scenario)
 {
     // The texts for people first, then the inputs in the order of the fields.
-    const nlohmann::ordered_json document = scenario_json(scenario);
+    const nlohmann::ordered_json document = without_negative_zeros(scenario_json(scenario));
     std::string out;
     for (const bool texts : {true, false})
         for (const auto& [key, value] : document.items())

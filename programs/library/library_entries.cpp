@@ -13,6 +13,7 @@
 
 #include "file_io.h"
 #include "json_report.h"
+#include "json_values.h"
 #include "parallel_runs.h"
 #include "plausibility.h"
 #include "pro_forma.h"
@@ -172,9 +173,8 @@ int propsim_tools_read_scenario(const char* text, size_t length, const char* sou
         nlohmann::ordered_json warnings = nlohmann::ordered_json::array();
         for (const auto& w : propsim_tools::plausibility_warnings(*scenario))
             warnings.push_back({{"field", w.field}, {"message", w.message}});
-        out = nlohmann::ordered_json{{"scenario", propsim_tools::scenario_json(*scenario)},
-                                     {"warnings", warnings}}
-                  .dump();
+        out = propsim_tools::compact_document_text(
+            {{"scenario", propsim_tools::scenario_json(*scenario)}, {"warnings", warnings}});
         return PROPSIM_TOOLS_OK;
     });
 }
@@ -186,7 +186,7 @@ int propsim_tools_summarise(const double* trial_results, const double* percentil
         const auto s =
             summary_of(trial_results, percentiles, mean_result, measure, discount_rate, out);
         if (!s) return PROPSIM_TOOLS_BAD_INPUT;
-        out = propsim_tools::summary_json(*s).dump();
+        out = propsim_tools::compact_document_text(propsim_tools::summary_json(*s));
         return PROPSIM_TOOLS_OK;
     });
 }
@@ -227,8 +227,8 @@ int propsim_tools_proforma(const char* text, size_t length, const char* source, 
         const auto scenario = read_scenario(text, length, source, out);
         const measure_info* m = scenario ? chosen_measure(*scenario, measure, out) : nullptr;
         if (m == nullptr) return PROPSIM_TOOLS_BAD_INPUT;
-        out =
-            propsim_tools::pro_forma_document(propsim_tools::make_pro_forma(*scenario, *m)).dump();
+        out = propsim_tools::compact_document_text(
+            propsim_tools::pro_forma_document(propsim_tools::make_pro_forma(*scenario, *m)));
         return PROPSIM_TOOLS_OK;
     });
 }
@@ -247,7 +247,7 @@ int propsim_tools_sensitivity(const char* text, size_t length, const char* sourc
         const auto result = propsim_tools::run_sensitivity(
             *scenario, *m, seed, change,
             threads > 0 ? threads : propsim_tools::default_thread_count());
-        out = propsim_tools::sensitivity_document(result).dump();
+        out = propsim_tools::compact_document_text(propsim_tools::sensitivity_document(result));
         return PROPSIM_TOOLS_OK;
     });
 }
@@ -274,7 +274,7 @@ int propsim_tools_solve(const char* text, size_t length, const char* source, con
             const auto result = propsim_tools::solve_input(
                 {&written, vary, std::get<propsim_tools::solve_target>(goal), m, seed,
                  threads > 0 ? threads : propsim_tools::default_thread_count()});
-            out = propsim_tools::solve_document(result).dump();
+            out = propsim_tools::compact_document_text(propsim_tools::solve_document(result));
             return PROPSIM_TOOLS_OK;
         } catch (const propsim_tools::solve_refusal& e) {
             const std::string name = source == nullptr ? "" : source;

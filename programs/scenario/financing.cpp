@@ -17,14 +17,23 @@ int period_count(const loan_terms& loan)
 // 1 + r to 1 (an infinite payment) or lose most of its digits.
 double compounded_growth(double r, double k) { return std::expm1(k * std::log1p(r)); }
 
-// The balance after `paid` payments of `payment`: what the amount grows to
-// at the period rate, less what the payments grow to.
+// The balance after `paid` of the loan's n payments: the amount times
+// ((1 + r)^n - (1 + r)^paid) / ((1 + r)^n - 1). Written with powers of 1 + r
+// no larger than 1 (divided through by (1 + r)^n when the rate is positive),
+// it keeps its digits at any rate. The amount's growth less the payments'
+// growth, the same balance, is a difference of two numbers that at a high
+// rate over a long term are many times the balance (at 99% a year paid
+// monthly for 30 years, 10^12 times) and lose that many of its digits.
 double balance_after(const loan_terms& loan, double payment, int paid)
 {
     const double r = period_rate(loan);
+    const int periods = period_count(loan);
+    const int left = periods - paid;
     if (r == 0.0) return loan.amount - payment * paid;
-    const double growth = compounded_growth(r, paid);
-    return loan.amount * (1.0 + growth) - payment * (growth / r);
+    if (r > 0.0)
+        return loan.amount * (compounded_growth(r, -left) / compounded_growth(r, -periods));
+    const double shrunk = std::exp(paid * std::log1p(r));  // (1 + r)^paid
+    return loan.amount * (shrunk * (compounded_growth(r, left) / compounded_growth(r, periods)));
 }
 
 }  // namespace

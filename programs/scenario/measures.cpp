@@ -43,6 +43,12 @@ std::string unknown_measure_message(std::string_view given, std::string_view als
            (near ? " (did you mean " + std::string(*near) + "?)" : "");
 }
 
+std::optional<std::string> single_measure_option_problem(std::string_view option)
+{
+    if (option.empty() || find_measure(option) != nullptr) return std::nullopt;
+    return "--measure: " + unknown_measure_message(option);
+}
+
 std::vector<const measure_info*> chosen_measures(std::string_view option,
                                                  std::optional<int> file_measure)
 {

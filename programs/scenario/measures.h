@@ -33,6 +33,11 @@ const measure_info* find_measure(std::string_view name_or_number);
 // as "all" on the command line.
 std::string unknown_measure_message(std::string_view given, std::string_view also_known = "");
 
+// What is wrong with the --measure of a command that runs one measure
+// ("--measure: unknown measure 'x'; ..."), or nothing when it names a
+// measure or is empty (the file's own).
+std::optional<std::string> single_measure_option_problem(std::string_view option);
+
 // The measures a run asks for: all five for "all", the one named, or with
 // an empty option the file's own (else the default). The option must name a
 // measure or be "all" or empty.

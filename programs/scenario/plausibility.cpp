@@ -17,6 +17,7 @@ using propsim_tables::field_unit;
 
 constexpr double highest_plausible_growth = 0.5;        // a year
 constexpr double highest_plausible_selling_cost = 0.2;  // of the value
+constexpr double highest_plausible_loan_rate = 0.25;    // a year
 
 // Amounts that may be negative by design: a negative floor deducts a
 // limited loss every year, and an adjustment of the sale tax goes either way.
@@ -112,6 +113,10 @@ struct checker {
                                     " is more than the price and its costs (" +
                                     format_amount(bought) + "); is a digit too many?");
         if (s.loan && s.loan->rate > 1.0) warn("loan.rate", percentage_message(s.loan->rate));
+        else if (s.loan && s.loan->rate > highest_plausible_loan_rate)
+            warn("loan.rate", format_percent(s.loan->rate, 1) +
+                                  " a year is far above what a property loan costs; "
+                                  "usual rates are well below 25%");
         if (!(s.loan_amount > 0.0) && !s.loan) return;
 
         const year_series& debt = s.debt_balance;

@@ -10,6 +10,7 @@
 #include "embedded_files.h"
 #include "financing_json.h"
 #include "json_report.h"
+#include "json_values.h"
 #include "overloaded.h"
 #include "parallel_runs.h"
 #include "plausibility.h"
@@ -167,7 +168,7 @@ api_reply run_reply(std::string_view body, const query_parameters& query, simula
         for (const plausibility_warning& w : plausibility_warnings(scenario))
             warnings.push_back({{"field", w.field}, {"message", w.message}});
         document["warnings"] = warnings;
-        return {200, document.dump()};
+        return {200, compact_document_text(std::move(document))};
     } catch (const refused& r) {
         return r.reply;
     }
@@ -193,7 +194,7 @@ api_reply proforma_reply(std::string_view body, const query_parameters& query,
         if (!pass) refuse(503, busy_message);
         const pro_forma p =
             make_pro_forma(scenario, *chosen_measures("", scenario.measure).front());
-        return {200, pro_forma_document(p).dump(2) + "\n"};
+        return {200, document_text(pro_forma_document(p))};
     } catch (const refused& r) {
         return r.reply;
     }
@@ -219,7 +220,7 @@ api_reply sensitivity_reply(std::string_view body, const query_parameters& query
             run_sensitivity(scenario, measure, seed, change, pass->slots());
         ordered_json document = sensitivity_document(r);
         document["charts"] = {{"tornado", tornado_svg(r, scenario)}};
-        return {200, document.dump()};
+        return {200, compact_document_text(std::move(document))};
     } catch (const refused& r) {
         return r.reply;
     }
@@ -248,7 +249,7 @@ api_reply solve_reply(std::string_view body, const query_parameters& query, simu
         try {
             const solve_result r = solve_input(
                 {&document, vary, std::get<solve_target>(target), &measure, seed, pass->slots()});
-            return {200, solve_document(r).dump()};
+            return {200, compact_document_text(solve_document(r))};
         } catch (const solve_refusal& e) {
             refuse(400, file + ": " + e.what());
         }

@@ -11,14 +11,16 @@ from .scenario import ScenarioSource, load_scenario
 from .simulation import Result, check_seed, clock_seed, measure_name, simulate_each
 
 
-def simulate_many(scenarios: Iterable[ScenarioSource], measure: Union[str, int], seed: Optional[int] = None,
-                  executor: Optional[Executor] = None) -> list[Result]:
+def simulate_many(scenarios: Iterable[ScenarioSource], measure: Optional[Union[str, int]] = None,
+                  seed: Optional[int] = None, executor: Optional[Executor] = None) -> list[Result]:
     """Simulates every scenario with `measure` and one seed, as the program
     runs several files; returns the results in the order of `scenarios`.
 
     scenarios: anything simulate() takes, each one; all are read before any
         simulation starts, so that a bad one fails the call at once (ValueError
         or OSError naming it).
+    measure: a name of MEASURES or its number; None takes each scenario's
+        own, else npv_after_tax, as the program does.
     seed: one seed for all (the same shocks for every scenario, so that their
         differences come from their inputs); None takes the clock's once.
     executor: where the simulations run: any concurrent.futures.Executor,
@@ -29,7 +31,7 @@ def simulate_many(scenarios: Iterable[ScenarioSource], measure: Union[str, int],
 
     The same inputs and seed give the same bits on every executor.
     """
-    name = measure_name(measure)
+    name = None if measure is None else measure_name(measure)
     seed = clock_seed() if seed is None else check_seed(seed)
     loaded = [load_scenario(s) for s in scenarios]
     if executor is None:

@@ -10,7 +10,7 @@ from numbers import Integral
 from typing import TYPE_CHECKING, Any, Callable, Optional, Union
 
 from . import _tools
-from ._fields import FIELDS, MEASURE_TABLE, SUMMARY_PERCENTILES
+from ._fields import DEFAULT_MEASURE, FIELDS, MEASURE_TABLE, SUMMARY_PERCENTILES
 from ._library import ABI_MAJOR, load_library, loaded_once
 from .scenario import Scenario, ScenarioSource, load_scenario
 
@@ -299,14 +299,15 @@ class _TraceRelay:
             self.failure = failure
 
 
-def simulate(scenario: ScenarioSource, measure: Union[str, int], seed: Optional[int] = None,
+def simulate(scenario: ScenarioSource, measure: Optional[Union[str, int]] = None, seed: Optional[int] = None,
              trace: Optional[Callable[[str], Any]] = None) -> Result:
     """Runs 10,000 trials of `scenario` valued by `measure`.
 
     scenario: a Scenario from load_scenario(), or anything load_scenario()
         reads (a file's path or text, a mapping with series as 30 numbers or
         rules, such as the "inputs" of a run in the program's JSON report).
-    measure: a name of MEASURES or its number.
+    measure: a name of MEASURES or its number; None takes the scenario's
+        own, else npv_after_tax, as the program does.
     seed: the 32-bit seed of the random shocks; None takes the clock's, as
         the program does. The same seed and inputs give the same bits everywhere.
     trace: None to discard the trace lines, or a callable given each line
@@ -318,10 +319,11 @@ def simulate(scenario: ScenarioSource, measure: Union[str, int], seed: Optional[
     Raises ValueError for a bad scenario, measure or seed (the program's
     messages), OSError for a file that cannot be read.
     """
-    name = measure_name(measure)
+    name = None if measure is None else measure_name(measure)
     seed = clock_seed() if seed is None else check_seed(seed)
     if not isinstance(scenario, Scenario):
         scenario = load_scenario(scenario)
+    name = name or scenario.measure or measure_name(DEFAULT_MEASURE)
     record, outputs, trial_results, figures = _prepared(scenario, MEASURES[name])
     relay = None if trace is None else _TraceRelay(trace)
     callback = _TraceCallback(0) if relay is None else _TraceCallback(relay)
@@ -336,18 +338,19 @@ def simulate(scenario: ScenarioSource, measure: Union[str, int], seed: Optional[
     return _result(scenario, name, seed, trial_results, figures, summary)
 
 
-def simulate_each(scenarios: list[Scenario], measure: str, seed: int) -> list[Result]:
-    """simulate() of each Scenario with a measure's name and a checked seed,
-    the trace off, all in one call of the library: the interpreter lock is
-    given up and won back once for them all (simulate_many's tasks)."""
-    number = MEASURES[measure]
-    prepared = [_prepared(s, number) for s in scenarios]
+def simulate_each(scenarios: list[Scenario], measure: Optional[str], seed: int) -> list[Result]:
+    """simulate() of each Scenario with a measure's name (None: each file's
+    own, else the default) and a checked seed, the trace off, all in one call
+    of the library: the interpreter lock is given up and won back once for
+    them all (simulate_many's tasks)."""
+    names = [measure or s.measure or measure_name(DEFAULT_MEASURE) for s in scenarios]
+    prepared = [_prepared(s, MEASURES[n]) for s, n in zip(scenarios, names)]
     records = (_Scenario * len(prepared))(*(record for record, *_ in prepared))
     outputs = (_Outputs * len(prepared))(*(output for _, output, *_ in prepared))
     summaries = (_Summary * len(prepared))()
     _tools.call_filling("propsim_tools_simulate_each", records, outputs, len(prepared), seed, summaries)
-    return [_result(s, measure, seed, trial_results, figures, summary)
-            for s, (_, _, trial_results, figures), summary in zip(scenarios, prepared, summaries)]
+    return [_result(s, n, seed, trial_results, figures, summary)
+            for s, n, (_, _, trial_results, figures), summary in zip(scenarios, names, prepared, summaries)]
 
 
 def _prepared(scenario, measure_number):

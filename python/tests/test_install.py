@@ -1,7 +1,8 @@
-"""`pip install --no-build-isolation ./python` into a new virtual environment
-(with the system's packages: no package index is needed), from a copy of the
-repository that is deleted before the installed package is used. The libraries
-come from this build tree (PROPSIM_BUILD_DIR), built there if they are not."""
+"""`pip install --no-index ./python` into a new virtual environment that has
+nothing but pip (no setuptools or wheel reachable, no package index), from a
+copy of the repository that is deleted before the installed package is used.
+The libraries come from this build tree (PROPSIM_BUILD_DIR), built there if
+they are not."""
 
 import os
 import shutil
@@ -44,13 +45,22 @@ class PipInstall(unittest.TestCase):
             shutil.copy(OFFICE, scenario)
             environment = {k: v for k, v in os.environ.items()
                            if k not in ("PYTHONPATH", "PROPSIM_LIBRARY", "PROPSIM_TOOLS_LIBRARY", "ZIPSTATS_LIBRARY")}
-            subprocess.run([sys.executable, "-m", "venv", "--system-site-packages", "--without-pip",
-                            folder / "venv"], check=True)
+            subprocess.run([sys.executable, "-m", "venv", folder / "venv"], check=True)
             python = folder / "venv" / "bin" / "python"
-            # The system's pip, seen through --system-site-packages, installs into the environment.
-            installed = subprocess.run([python, "-m", "pip", "install", "--no-build-isolation", "--no-index",
-                                        "--no-cache-dir", "--quiet", source / "python"],
-                                       env=environment, cwd=folder, capture_output=True, text=True)
+            # pip's isolated build environment, with nothing to install in it.
+            subprocess.run([python, "-m", "pip", "uninstall", "--yes", "--quiet", "setuptools", "wheel"],
+                           env=environment, cwd=folder, capture_output=True, check=False)
+            unavailable = subprocess.run([python, "-c", "import setuptools"], env=environment, cwd=folder,
+                                         capture_output=True)
+            self.assertNotEqual(unavailable.returncode, 0)
+            install = [python, "-m", "pip", "install", "--no-index", "--no-cache-dir", "--quiet", source / "python"]
+            # Without CMake the build stops at once, saying what it needs.
+            refused = subprocess.run(install, env=dict(environment, PATH=str(python.parent)), cwd=folder,
+                                     capture_output=True, text=True)
+            self.assertNotEqual(refused.returncode, 0)
+            self.assertIn("propsim: cmake is not on PATH; the libraries need CMake 3.20 or newer",
+                          refused.stdout + refused.stderr)
+            installed = subprocess.run(install, env=environment, cwd=folder, capture_output=True, text=True)
             self.assertEqual(installed.returncode, 0, installed.stdout + installed.stderr)
             shutil.rmtree(source)
 

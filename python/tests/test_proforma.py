@@ -32,6 +32,20 @@ class ProForma(unittest.TestCase):
         with self.assertRaisesRegex(ValueError, "unknown measure"):
             propsim.proforma(OFFICE, "npv")
 
+    def test_the_programs_measure_and_holding_years_options_are_the_files_changed(self):
+        changed = dict(json.loads(OFFICE.read_text()), measure="npv_before_tax", holding_years=7)
+        with tempfile.TemporaryDirectory() as folder:
+            finished = run_program("proforma", str(OFFICE), "--measure", "2", "--holding-years", "7",
+                                   "--json", "-", folder=folder)
+            self.assertEqual(finished.returncode, 0, finished.stderr)
+            self.assertIn("7 sale", finished.stderr)
+            self.assertEqual(json.loads(finished.stdout), dict(propsim.proforma(changed)))
+            for option, value, message in [("--measure", "all", "--measure: unknown measure 'all'"),
+                                           ("--holding-years", "31", "--holding-years: expected a whole number")]:
+                refused = run_program("proforma", str(OFFICE), option, value, folder=folder)
+                self.assertEqual(refused.returncode, 2)
+                self.assertIn(message, refused.stderr)
+
     def test_a_bad_file_is_refused_with_the_programs_message(self):
         with tempfile.TemporaryDirectory() as folder:
             case = Path(folder) / "case.json"

@@ -18,7 +18,7 @@ import xml.etree.ElementTree as ElementTree
 from pathlib import Path
 
 import propsim
-from support import OFFICE, PROGRAM, header_version, run_program
+from support import APARTMENTS, OFFICE, PROGRAM, header_version, run_program
 
 SVG = "{http://www.w3.org/2000/svg}"
 
@@ -118,6 +118,20 @@ class Simulate(unittest.TestCase):
         self.assertEqual(len(a.trial_results), propsim.TRIAL_COUNT)
         self.assertEqual(list(a.trial_results), sorted(a.trial_results))
         self.assertNotEqual(a.trial_results, propsim.simulate(self.scenario, 1, seed=8).trial_results)
+
+    def test_without_a_measure_each_file_takes_its_own_as_the_program_does(self):
+        without = {k: v for k, v in json.loads(OFFICE.read_text()).items() if k != "measure"}
+        with tempfile.TemporaryDirectory() as folder:
+            (Path(folder) / "without.json").write_text(json.dumps(without))
+            finished = run_program("run", str(OFFICE), str(APARTMENTS), "without.json", "--seed", "3",
+                                   "--json", "out.json", folder=folder)
+            self.assertEqual(finished.returncode, 0, finished.stderr)
+            runs = json.loads((Path(folder) / "out.json").read_text())["runs"]
+        self.assertEqual([r["measure"] for r in runs], ["irr_after_tax", "npv_after_tax", "npv_after_tax"])
+        results = propsim.simulate_many([OFFICE, APARTMENTS, without], seed=3)
+        self.assertEqual([(r.measure, r.mean_result) for r in results], [(r["measure"], r["mean"]) for r in runs])
+        self.assertEqual(propsim.simulate(OFFICE, seed=3), results[0])
+        self.assertEqual(propsim.simulate(without, None, seed=3), results[2])
 
     def test_clock_seed_is_reported(self):
         import time

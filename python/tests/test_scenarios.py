@@ -6,6 +6,7 @@ import math
 import tempfile
 import unittest
 import warnings
+from fractions import Fraction
 from pathlib import Path
 
 from hypothesis import HealthCheck, given, settings, strategies as st
@@ -232,6 +233,54 @@ def _scenarios(draw):
         base["depreciation_deduction"] = {"depreciation": "amount"}
         base["basis_reduction_a"] = {"depreciation": "total"}
     return base
+
+
+def _exact_loan_years(amount, rate, years, payments_per_year):
+    """The loan's payment, interest, principal and balance at each year's end,
+    in exact rational arithmetic from the doubles given, period by period:
+    each period's interest is the period rate on the balance owed."""
+    r = Fraction(rate) / payments_per_year
+    periods = round(years * payments_per_year)
+    owed = Fraction(amount)
+    payment = owed / periods if r == 0 else owed * r / (1 - (1 + r) ** -periods)
+    paid = 0
+    out = {part: [] for part in ("payment", "interest", "principal", "balance")}
+    for _ in range(propsim.YEAR_COUNT):
+        interest = principal = Fraction(0)
+        year_payments = min(payments_per_year, periods - paid)
+        for _ in range(year_payments):
+            period_interest = r * owed
+            interest += period_interest
+            principal += payment - period_interest
+            owed -= payment - period_interest
+        paid += year_payments
+        for part, value in (("payment", payment * year_payments), ("interest", interest),
+                            ("principal", principal), ("balance", owed)):
+            out[part].append(value)
+    return out
+
+
+class LoanSchedules(unittest.TestCase):
+    def test_every_rate_the_reader_takes_gives_the_exact_schedule_to_the_cent(self):
+        # High rates over long terms, where the balance is a small difference
+        # of large powers, and a shrinking balance at a negative rate.
+        cases = [(900000, 0.0675, 30, 12), (900000, 0.75, 30, 12), (900000, 0.99, 30, 12),
+                 (900000, 1.0, 30, 12), (1680000, 0.99, 25, 1), (250000, 1.0, 7, 4),
+                 (900000, 0.99, 40, 12), (900000, -0.5, 30, 12)]
+        parts = {"payment": "cash_expense", "interest": "interest_deduction",
+                 "principal": "amortization_deduction", "balance": "debt_balance"}
+        for amount, rate, years, per_year in cases:
+            scenario = json.loads(EIGHT_UNITS.read_text())
+            scenario["loan"] = {"amount": amount, "rate": rate, "years": years, "payments_per_year": per_year}
+            scenario.update({field: {"loan": part} for part, field in parts.items()})
+            with warnings.catch_warnings():
+                warnings.simplefilter("ignore", propsim.PlausibilityWarning)  # such rates are implausible
+                expanded = propsim.expand(scenario)
+            exact = _exact_loan_years(amount, rate, years, per_year)
+            for part, field in parts.items():
+                for year in range(propsim.YEAR_COUNT):
+                    with self.subTest(rate=rate, years=years, per_year=per_year, part=part, year=year + 1):
+                        self.assertLess(abs(Fraction(expanded[field][year]) - exact[part][year]), Fraction(1, 200))
 
 
 class RoundTrip(unittest.TestCase):

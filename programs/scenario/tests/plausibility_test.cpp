@@ -60,6 +60,10 @@ TEST(Plausibility, EachMistakeNamesItsFieldAndFix)
          "income_tax_rate", "35 means 3500%; did you mean 0.35?"},
         {"the loan's rate", [](json& d) { d["loan"]["rate"] = 6.75; }, "loan.rate",
          "6.75 means 675%; did you mean 0.0675?"},
+        {"a loan's rate far too high", [](json& d) { d["loan"]["rate"] = 0.99; }, "loan.rate",
+         "99.0% a year is far above what a property loan costs"},
+        {"a loan's rate of 100%", [](json& d) { d["loan"]["rate"] = 1; }, "loan.rate",
+         "100.0% a year is far above"},
         {"a negative price", [](json& d) { d["purchase_price"] = -1200000; }, "purchase_price",
          "a price of -1,200,000; the price paid is above 0"},
         {"no price", [](json& d) { d["purchase_price"] = 0; }, "purchase_price", "a price of 0"},
@@ -122,6 +126,7 @@ TEST(Plausibility, SignedAmountsAndLowRatesPass)
     doc["discount_rate"] = 1;                      // 100% is a fraction, however high
     doc["market_value"] = {{"start", 1236000}, {"growth", 0.5}};
     doc["selling_cost_rate"] = 0.2;
+    doc["loan"]["rate"] = 0.25;
     EXPECT_TRUE(warnings_of(doc).empty());
 }
 

@@ -46,6 +46,18 @@ WITHOUT_RESULTS = (('"holding_years": 10', '"holding_years": 1'),
                    ('"market_value": {"start": 2460000', '"market_value": {"start": 10'))
 
 
+def negative_zeros(text):
+    """The numbers of a JSON text written as a negative zero ("-0.0", "-0")."""
+    found = []
+
+    def number(token):
+        if token.startswith("-") and float(token) == 0.0:
+            found.append(token)
+        return float(token)
+    json.loads(text, parse_float=number, parse_int=number)
+    return found
+
+
 class DocumentsTest(unittest.TestCase):
     def assert_valid(self, name, document):
         errors = sorted(validator(name).iter_errors(document), key=lambda e: list(e.path))
@@ -101,6 +113,29 @@ class DocumentsTest(unittest.TestCase):
                              schema("common")["$defs"]["measure_name"]["enum"])
             self.assertEqual([m["name"] for m in model["measures"] if m["is_rate"]],
                              ["irr_after_tax", "irr_before_tax"])
+
+    def test_no_document_shows_a_negative_zero(self):
+        # The eight units' reserve changes by a negative zero once it is
+        # empty; a floor written as -0.0 comes back in the inputs.
+        with open(EIGHT_UNITS, encoding="utf-8") as f:
+            text = f.read().replace('"taxable_floor": 0', '"taxable_floor": -0.0')
+        self.assertIn("-0.0", text)
+        with tempfile.TemporaryDirectory() as folder:
+            case = os.path.join(folder, "case.json")
+            with open(case, "w", encoding="utf-8") as f:
+                f.write(text)
+            for arguments in (["run", case, "--measure", "all", "--seed", "3", "--json", "OUT"],
+                              ["proforma", case, "--json", "OUT"],
+                              ["sensitivity", case, "--seed", "3", "--json", "OUT"],
+                              ["expand", case, "-o", "OUT"]):
+                with self.subTest(arguments=arguments[0]):
+                    self.assertEqual(negative_zeros(program_output(*arguments)), [])
+        with Server() as server:
+            for path in ("/api/run", "/api/proforma", "/api/sensitivity", "/api/expand"):
+                with self.subTest(path=path):
+                    reply = request(server, "POST", path, text.encode(), query={"seed": "3"})
+                    self.assertEqual(reply.status, 200, reply.raw)
+                    self.assertEqual(negative_zeros(reply.raw), [])
 
     def test_error_documents(self):
         cases = [
