@@ -51,6 +51,26 @@ bool is_index(const std::string& key)
            std::all_of(key.begin(), key.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
+// Why a path's key is not there: `where` is the part of the path followed
+// so far, `names` the keys it has.
+[[noreturn]] void refuse_missing_key(const std::string& path, const std::string& where,
+                                     const std::string& key, const std::vector<std::string>& names)
+{
+    const std::vector<std::string_view> views(names.begin(), names.end());
+    const auto near = close_name(key, views);
+    refuse("'" + path + "': " + where + " has no '" + key + "'" +
+           (near ? "; did you mean '" + std::string(*near) + "'?" : ""));
+}
+
+// Why a path cannot go on past a value that is neither object nor list.
+template <class Json>
+[[noreturn]] void refuse_past_value(const std::string& path, const std::string& where,
+                                    const Json& node, const std::string& key)
+{
+    refuse("'" + path + "': " + where + " is " + describe_value(node) + ", which has no '" + key +
+           "'");
+}
+
 // The number the keys name; `Json` is json or const json. Throws solve_refusal.
 template <class Json>
 Json& number_at(Json& document, const std::vector<std::string>& keys, const std::string& path)
@@ -64,25 +84,28 @@ Json& number_at(Json& document, const std::vector<std::string>& keys, const std:
             if (it == node->end()) {
                 std::vector<std::string> names;
                 for (const auto& [name, ignored] : node->items()) names.push_back(name);
-                const std::vector<std::string_view> views(names.begin(), names.end());
-                const auto near = close_name(key, views);
-                refuse("'" + path + "': " + where + " has no '" + key + "'" +
-                       (near ? "; did you mean '" + std::string(*near) + "'?" : ""));
+                refuse_missing_key(path, where, key, names);
             }
             node = &*it;
         } else if (node->is_array() && is_index(key) && std::stoul(key) < node->size()) {
             node = &(*node)[std::stoul(key)];
         } else {
-            refuse("'" + path + "': " + where + " is " + describe_value(*node) +
-                   ", which has no '" + key + "'");
+            refuse_past_value(path, where, *node, key);
         }
-        reached += (reached.empty() ? "" : ".") + key;
+        if (!reached.empty()) reached += '.';
+        reached += key;
     }
     if (node->is_number()) return *node;
     std::string example;
-    if (node->is_object())
-        for (const auto& [name, value] : node->items())
-            if (value.is_number() && example.empty()) example = path + "." + name;
+    if (node->is_object()) {
+        for (const auto& [name, value] : node->items()) {
+            if (!value.is_number()) continue;
+            example = path;
+            example += '.';
+            example += name;
+            break;
+        }
+    }
     refuse("'" + path + "' is " + describe_value(*node) + ", not a number" +
            (example.empty() ? "" : ": name a number in it, such as " + example));
 }
@@ -206,7 +229,10 @@ std::vector<double> expansion_offsets(double start, const solve_tolerance& t)
     const double step = t.is_rate ? 0.0025 : t.is_whole ? 1.0 : 0.05 * scale;
     const double reach = t.is_rate ? 1.0 : 100.0 * scale;
     std::vector<double> offsets;
-    for (double o = step; o < reach; o = o * expansion_growth) offsets.push_back(o);
+    for (double o = step; o < reach;) {
+        offsets.push_back(o);
+        o = o * expansion_growth;
+    }
     offsets.push_back(reach);
     return offsets;
 }
