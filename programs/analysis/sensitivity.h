@@ -8,8 +8,6 @@
 #include <string>
 #include <vector>
 
-#include <nlohmann/json.hpp>
-
 #include "measures.h"
 #include "scenario_file.h"
 
@@ -52,18 +50,5 @@ std::optional<std::string> change_problem(double change);
 // Throws std::runtime_error if the library refuses a run.
 sensitivity_result run_sensitivity(const scenario_input& scenario, const measure_info& measure,
                                    std::uint32_t seed, double change, unsigned threads);
-
-// {"base": {"mean", "P5", "P95", "share_below_threshold"}, "change": ...,
-//  "inputs": [{"field", "low_value", "high_value", "low": {...}, "high": {...}}, ...],
-//  "measure", "holding_years", "seed", "threshold"}: a series' values are its
-// thirty numbers; a figure that is none is null.
-nlohmann::ordered_json sensitivity_document(const sensitivity_result& result);
-
-// The table for the terminal, the largest swing first.
-std::string sensitivity_text(const sensitivity_result& result, const scenario_input& scenario);
-
-// field,low_value,high_value,low_mean,high_mean,swing,low_P5,...: a series'
-// values as its factor ("x0.9").
-std::string sensitivity_csv(const sensitivity_result& result);
 
 }  // namespace propsim_tools

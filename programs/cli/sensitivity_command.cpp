@@ -8,6 +8,8 @@
 #include "parallel_runs.h"
 #include "scenario_loading.h"
 #include "sensitivity.h"
+#include "sensitivity_document.h"
+#include "sensitivity_report.h"
 #include "summary_report.h"
 #include "terminal_text.h"
 #include "tornado_chart.h"

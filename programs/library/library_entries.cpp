@@ -21,6 +21,7 @@
 #include "run_summary.h"
 #include "scenario_file.h"
 #include "sensitivity.h"
+#include "sensitivity_document.h"
 #include "solve.h"
 #include "terminal_text.h"
 

@@ -19,6 +19,7 @@
 #include "scenario_loading.h"
 #include "scenario_run.h"
 #include "sensitivity.h"
+#include "sensitivity_document.h"
 #include "series_rule.h"
 #include "solve.h"
 #include "svg_chart.h"

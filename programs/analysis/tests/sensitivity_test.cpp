@@ -9,6 +9,8 @@
 #include "run_summary.h"
 #include "scenario_fields.h"
 #include "sensitivity.h"
+#include "sensitivity_document.h"
+#include "sensitivity_report.h"
 #include "simulation_run.h"
 #include "tornado_chart.h"
 
