@@ -69,4 +69,17 @@ struct series_sources {
 year_series series_value(const nlohmann::json& value, std::string_view path,
                          const series_sources& sources = {});
 
+// The thirty years and the one after them, for what a year is valued by: the
+// rule carried one year on, or a list of 31 numbers. No reference to a block.
+using series_with_next_year = std::array<double, PROPSIM_YEAR_COUNT + 1>;
+series_with_next_year series_value_with_next_year(const nlohmann::json& value,
+                                                  std::string_view path);
+
+// `series`, or content_error naming `path`, the first year that is not a
+// finite number and `what` it is ("the sum").
+year_series finite_series(const year_series& series, std::string_view path, std::string_view what);
+
+// `value`, or content_error naming `path` and `what` it is.
+double finite_number(double value, std::string_view path, std::string_view what);
+
 }  // namespace propsim_tools
