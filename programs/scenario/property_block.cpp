@@ -63,8 +63,7 @@ property_terms property_value(const json& value, std::string_view path)
     p.other_income = analyst_series(value, "other_income", path, next_year);
     if (value.contains("vacancy") && value["vacancy"].is_number())
         p.vacancy.fill(share_value(value["vacancy"], at + "vacancy", "0.05"));
-    else
-        p.vacancy = analyst_series(value, "vacancy", path, next_year);
+    else p.vacancy = analyst_series(value, "vacancy", path, next_year);
     p.operating_expenses = analyst_series(value, "operating_expenses", path, next_year);
     p.capital_reserve = analyst_series(value, "capital_reserve", path, next_year);
     if (value.contains("land_share"))

@@ -13,6 +13,7 @@
 #include "json_report.h"
 #include "scenario_file.h"
 #include "simulation_run.h"
+#include "starter_scenario.h"
 
 namespace propsim_tools {
 namespace {
@@ -70,7 +71,7 @@ TEST(Property, DerivesEveryLibraryInput)
     const scenario_input s = std::get<scenario_input>(parsed(described()));
     const loan_schedule loan = amortise({1800000, 0.065, 30, 12});
     const depreciation_schedule building = depreciate({(2400000.0 + 48000.0) * 0.8, 27.5});
-    EXPECT_EQ(s.loan_amount, 1800000.0);  // 75% of the price
+    EXPECT_EQ(s.loan_amount, 1800000.0);   // 75% of the price
     EXPECT_EQ(s.financing_cost, 18000.0);  // one point
     const auto noi = [](int year) {
         const double rent = grown(264000, 0.03, year);
@@ -173,23 +174,32 @@ TEST(Property, RefusalsNameTheFieldAndWhatItFollowsFrom)
         const char* field;
         int year;
     } cases[] = {
-        {"a derived series given too", "gross_income", {{"value", 1}},
+        {"a derived series given too",
+         "gross_income",
+         {{"value", 1}},
          "gross_income: given beside the property block, from which it follows (property.rent + "
          "property.other_income); leave gross_income out",
-         "gross_income", 0},
+         "gross_income",
+         0},
         {"a derived number given too", "loan_amount", 1800000,
          "loan_amount: given beside the property block", "loan_amount", 0},
-        {"the value both ways", "property.value", {{"value", 1}},
+        {"the value both ways",
+         "property.value",
+         {{"value", 1}},
          "property: the market value follows either \"exit_cap_rate\" (0.065) or \"value\"",
-         "property", 0},
+         "property",
+         0},
         {"no value at all", "property.exit_cap_rate", nullptr,
          "property: the market value follows either", "property", 0},
-        {"a cap rate of 0", "property.exit_cap_rate", 0,
-         "property.exit_cap_rate: a rate above 0", "property", 0},
+        {"a cap rate of 0", "property.exit_cap_rate", 0, "property.exit_cap_rate: a rate above 0",
+         "property", 0},
         {"a list of 30 valued at a cap rate", "property.rent", json(std::vector<int>(30, 1)),
          "property.rent: expected 31 numbers, one per year, found 30", "property", 0},
-        {"a reference", "property.operating_expenses", {{"loan", "payment"}},
-         "property.operating_expenses: a list or a rule; it cannot refer to the loan", "property",
+        {"a reference",
+         "property.operating_expenses",
+         {{"loan", "payment"}},
+         "property.operating_expenses: a list or a rule; it cannot refer to the loan",
+         "property",
          0},
         {"a vacancy above 1", "property.vacancy", 5, "property.vacancy: a share from 0 to 1",
          "property", 0},
@@ -200,10 +210,12 @@ TEST(Property, RefusalsNameTheFieldAndWhatItFollowsFrom)
          "depreciation.basis: given beside property.land_share", "depreciation", 0},
         {"neither basis nor land share", "property.land_share", nullptr,
          "depreciation: missing \"basis\"", "depreciation", 0},
-        {"amount and ltv", "loan.amount", 1000000, "loan: the loan has either \"amount\" or "
-         "\"ltv\"", "loan", 0},
-        {"points above 1", "loan.points", 2, "loan.points: the financing cost as a share",
+        {"amount and ltv", "loan.amount", 1000000,
+         "loan: the loan has either \"amount\" or "
+         "\"ltv\"",
          "loan", 0},
+        {"points above 1", "loan.points", 2, "loan.points: the financing cost as a share", "loan",
+         0},
         {"an amount past the double range", "loan.ltv", 1e305,
          "loan.ltv: the amount, ltv x purchase_price, is not a finite number", "loan", 0},
         // Derived values that pass the double range, by field and year.
@@ -229,10 +241,34 @@ TEST(Property, RefusalsNameTheFieldAndWhatItFollowsFrom)
     doc["property"]["rent"] = {{"value", 1e308}};
     doc["property"]["other_income"] = {{"start", 1e300}, {"growth", 1}, {"years", 28}};
     const scenario_error e = refusal(doc);
-    EXPECT_EQ(e.message, "gross_income: year 28: property.rent + property.other_income is not a "
-                         "finite number (it passes the range of a double, about 1.8e308)");
+    EXPECT_EQ(e.message,
+              "gross_income: year 28: property.rent + property.other_income is not a "
+              "finite number (it passes the range of a double, about 1.8e308)");
     EXPECT_EQ(e.field, "gross_income");
     EXPECT_EQ(e.year, 28);
+}
+
+TEST(Property, StarterFileIsADescriptionWithEveryInputsUnitBesideIt)
+{
+    const std::string text(starter_scenario_text());
+    const scenario_input s = std::get<scenario_input>(parse_scenario(text));
+    ASSERT_TRUE(s.property.has_value());
+    EXPECT_EQ(s.holding_years, 10);
+    // Every line that gives a number says what it is in (the texts for
+    // people give none).
+    std::size_t numbers = 0;
+    for (std::size_t at = 0; at < text.size();) {
+        const std::size_t end = text.find('\n', at);
+        const std::string line = text.substr(at, end - at);
+        at = end + 1;
+        const std::size_t colon = line.find("\": ");
+        if (line.rfind("//", 0) == 0 || colon == std::string::npos) continue;
+        const std::string value = line.substr(colon + 3, line.find("//") - colon - 3);
+        if (value[0] == '"' || value.find_first_of("0123456789") == std::string::npos) continue;
+        ++numbers;
+        EXPECT_NE(line.find("// "), std::string::npos) << line;
+    }
+    EXPECT_GT(numbers, 25u);
 }
 
 }  // namespace
