@@ -177,6 +177,10 @@ std::vector<plausibility_warning> plausibility_warnings_from_document(
             if (std::holds_alternative<year_series scenario_input::*>(f.member) &&
                 document.contains(f.name))
                 c.growth(document[f.name], std::string(f.name));
+    // The analyst's series of a property description, where it has them.
+    if (document.is_object() && document.contains("property") && document["property"].is_object())
+        for (const auto& [member, value] : document["property"].items())
+            c.growth(value, "property." + member);
     return std::move(c.out);
 }
 

@@ -212,9 +212,10 @@ _depreciation = st.fixed_dictionaries({"basis": st.floats(0, 5e6),
 
 @st.composite
 def _scenarios(draw):
-    """The apartments with every series a random rule, and perhaps a loan and
-    depreciation that some series refer to (loan_amount then follows)."""
-    base = json.loads(APARTMENTS.read_text())
+    """The apartments at library level with every series a random rule, and
+    perhaps a loan and depreciation that some series refer to (loan_amount
+    then follows)."""
+    base = propsim.expand(APARTMENTS)
     for name in propsim.simulation.SERIES_FIELDS:
         base[name] = draw(_rule)
     base["purchase_price"] = draw(_number)
