@@ -22,7 +22,7 @@ series_with_next_year analyst_series(const json& block, std::string_view member,
     if (!block.contains(member)) return {};
     const std::string at = std::string(path) + "." + std::string(member);
     if (next_year) return series_value_with_next_year(block[member], at);
-    const year_series thirty = series_value(block[member], at);
+    const year_series thirty = series_value(block[member], at, {nullptr, nullptr, true});
     series_with_next_year out{};
     for (std::size_t i = 0; i < thirty.size(); ++i) out[i] = thirty[i];
     return out;
@@ -56,7 +56,7 @@ property_terms property_value(const json& value, std::string_view path)
                                 value["exit_cap_rate"].dump());
         p.exit_cap_rate = rate;
     } else {
-        p.value = series_value(value["value"], at + "value");
+        p.value = series_value(value["value"], at + "value", {nullptr, nullptr, true});
     }
     const bool next_year = p.exit_cap_rate.has_value();
     p.rent = analyst_series(value, "rent", path, next_year);

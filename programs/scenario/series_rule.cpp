@@ -211,13 +211,16 @@ years_of<n> series_at(const nlohmann::json& value, std::string_view path,
             if (form == "sum")
                 return finite_years(summed_series<n>(value["sum"], path, sources, depth), path,
                                     "the sum");
-            // The schedules run over the scenario's thirty years only.
-            if constexpr (n != PROPSIM_YEAR_COUNT)
+            // The schedules run over the scenario's thirty years only, and
+            // follow from the property's own figures.
+            if (n != PROPSIM_YEAR_COUNT || sources.of_property)
                 throw content_error(std::string(path) +
-                                    ": a list or a rule; it cannot refer to the loan or the "
-                                    "depreciation");
-            else if (form == "loan") return loan_series(value["loan"], path, sources);
-            else return depreciation_series(value["depreciation"], path, sources);
+                                    ": a list or a rule; a property's series cannot refer to the "
+                                    "loan or the depreciation");
+            if constexpr (n == PROPSIM_YEAR_COUNT) {
+                if (form == "loan") return loan_series(value["loan"], path, sources);
+                return depreciation_series(value["depreciation"], path, sources);
+            }
         }
         return finite_years(rule_series<n>(value, path), path, "the rule's value");
     }
@@ -249,7 +252,7 @@ year_series series_value(const nlohmann::json& value, std::string_view path,
 series_with_next_year series_value_with_next_year(const nlohmann::json& value,
                                                   std::string_view path)
 {
-    return series_at<PROPSIM_YEAR_COUNT + 1>(value, path, {}, 0);
+    return series_at<PROPSIM_YEAR_COUNT + 1>(value, path, {nullptr, nullptr, true}, 0);
 }
 
 }  // namespace propsim_tools

@@ -63,6 +63,8 @@ inline constexpr std::array<schedule_part<depreciation_schedule>, 2> depreciatio
 struct series_sources {
     const loan_schedule* loan = nullptr;
     const depreciation_schedule* depreciation = nullptr;
+    // A series of the property block: a list or a rule, never a reference.
+    bool of_property = false;
 };
 
 // The series that `value` describes; throws content_error naming `path`.
@@ -70,7 +72,8 @@ year_series series_value(const nlohmann::json& value, std::string_view path,
                          const series_sources& sources = {});
 
 // The thirty years and the one after them, for what a year is valued by: the
-// rule carried one year on, or a list of 31 numbers. No reference to a block.
+// rule carried one year on, or a list of 31 numbers. A series of the
+// property block, so no reference to a block.
 using series_with_next_year = std::array<double, PROPSIM_YEAR_COUNT + 1>;
 series_with_next_year series_value_with_next_year(const nlohmann::json& value,
                                                   std::string_view path);

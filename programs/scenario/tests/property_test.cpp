@@ -197,8 +197,9 @@ TEST(Property, RefusalsNameTheFieldAndWhatItFollowsFrom)
          "property.rent: expected 31 numbers, one per year, found 30", "property", 0},
         {"a reference",
          "property.operating_expenses",
-         {{"loan", "payment"}},
-         "property.operating_expenses: a list or a rule; it cannot refer to the loan",
+         {{"sum", {{{"loan", "payment"}}}}},
+         "property.operating_expenses.sum[0]: a list or a rule; a property's series cannot refer "
+         "to the loan",
          "property",
          0},
         {"a vacancy above 1", "property.vacancy", 5, "property.vacancy: a share from 0 to 1",
