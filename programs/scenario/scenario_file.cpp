@@ -142,9 +142,8 @@ bool is_block(const scenario_field& f)
 }
 
 // An input given that the file's blocks derive: refused, naming both, so
-// that no fact is written twice.
-// `field` may be a block's member ("depreciation.basis"): the block is then
-// the field at fault.
+// that no fact is written twice. `field` may be a block's member
+// ("depreciation.basis"): the block is then the field at fault.
 content_error derived_given(std::string_view field, std::string_view from, std::string_view rule)
 {
     content_error e(std::string(field) + ": given beside " + std::string(from) +
@@ -233,17 +232,24 @@ void read_field(scenario_input& out, const scenario_field& field, const json& va
     }
 }
 
+// The financing cost the loan's points give, where it has them.
+std::optional<double> cost_of_points(const loan_terms& loan, const json& document)
+{
+    const std::optional<double> points = loan_points(document["loan"], "loan");
+    if (!points) return std::nullopt;
+    return *points * loan.amount;
+}
+
 // The loan's amount is the loan_amount of the scenario: given both ways, they
 // must agree. The loan's points give the financing cost.
 void take_loan_amount(scenario_input& out, const json& document)
 {
     if (!out.loan) return;
-    if (const std::optional<double> points = loan_points(document["loan"], "loan")) {
-        const derived_input& rule = *find_derived_input("financing_cost");
+    if (const std::optional<double> cost = cost_of_points(*out.loan, document)) {
         if (document.contains("financing_cost"))
-            throw derived_given("financing_cost", "loan.points", rule.rule);
-        out.financing_cost = finite_number(*points * out.loan->amount, "financing_cost",
-                                           "loan.points x the loan's amount");
+            throw derived_given("financing_cost", "loan.points",
+                                find_derived_input("financing_cost")->rule);
+        out.financing_cost = *cost;
     }
     if (!document.contains("loan_amount")) {
         out.loan_amount = out.loan->amount;
@@ -267,8 +273,7 @@ void derive_from_property(scenario_input& out, const json& document)
     static const depreciation_schedule none{};
     if (out.loan) {
         out.loan_amount = out.loan->amount;
-        const std::optional<double> points = loan_points(document["loan"], "loan");
-        out.financing_cost = points ? *points * out.loan->amount : 0.0;
+        out.financing_cost = cost_of_points(*out.loan, document).value_or(0.0);
     }
     const std::optional<loan_schedule> loan =
         out.loan ? std::optional(amortise(*out.loan)) : std::nullopt;
@@ -284,14 +289,14 @@ void derive_from_property(scenario_input& out, const json& document)
                                    amortization ? *amortization : none};
     for (const derived_input& d : derived_inputs()) {
         const auto member = find_scenario_field(d.field)->member;
-        if (d.number != nullptr) {
-            out.*std::get<double scenario_input::*>(member) =
-                finite_number(d.number(sources), d.field, d.rule);
-            continue;
-        }
-        year_series series{};
-        for (std::size_t i = 0; i < series.size(); ++i) series[i] = d.year(sources, i);
         try {
+            if (d.number != nullptr) {
+                out.*std::get<double scenario_input::*>(member) =
+                    finite_number(d.number(sources), d.field, d.rule);
+                continue;
+            }
+            year_series series{};
+            for (std::size_t i = 0; i < series.size(); ++i) series[i] = d.year(sources, i);
             out.*std::get<year_series scenario_input::*>(member) =
                 finite_series(series, d.field, d.rule);
         } catch (content_error& e) {
