@@ -113,7 +113,8 @@ int propsim_tools_read_scenario(const char* text, size_t length, const char* sou
         for (const auto& w : propsim_tools::plausibility_warnings_from_document(*scenario, written))
             warnings.push_back({{"field", w.field}, {"message", w.message}});
         out = nlohmann::ordered_json{{"scenario", propsim_tools::scenario_json(*scenario)},
-                                     {"warnings", warnings}}
+                                     {"warnings", warnings},
+                                     {"property", scenario->property.has_value()}}
                   .dump();
         return PROPSIM_TOOLS_OK;
     });

@@ -188,7 +188,10 @@ class BaseCase(unittest.TestCase):
                 document = propsim.proforma(example)
                 self.assertEqual(equity, document["initial_investment"])
                 for mine, theirs in zip(years, document["years"]):
-                    self.assertEqual(mine, {k: v for k, v in theirs.items() if k != "year"}, theirs["year"])
+                    # A property description's years add its own rows to the projection's.
+                    if "sale" not in document:
+                        self.assertEqual(set(theirs) - {"year"}, set(mine), theirs["year"])
+                    self.assertEqual(mine, {k: theirs[k] for k in mine}, theirs["year"])
 
     def test_npv_and_irr_of_every_holding_period_are_the_libraries(self):
         for example in EXAMPLE_FILES:
