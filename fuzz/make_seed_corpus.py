@@ -142,6 +142,12 @@ scenarios['measure_by_number_with_comment'] = b"""{
   "market_value": {"value": 1.5e6, "years": 10},
   "basis_reduction_a": {"start": 1000, "step": 1000}
 }"""
+scenarios['series_referring_to_blocks'] = b"""{
+  "loan": {"amount": 900000, "rate": 0.0675, "years": 30, "points": 0.015},
+  "depreciation": {"basis": 979200, "years": 27.5},
+  "cash_expense": {"sum": [{"start": 48000, "growth": 0.03}, {"loan": "payment"}]},
+  "debt_balance": {"loan": "balance"}, "basis_reduction_a": {"depreciation": "total"}
+}"""
 scenarios['duplicate_field'] = b'{"loan_amount": 1, "loan_amount": 2}'
 scenarios['malformed'] = b'{"purchase_price": [1, 2,\n  }'
 write_corpus('scenario_reader', scenarios)

@@ -7,6 +7,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "analyst_pro_forma.h"
 #include "measures.h"
 #include "propsim.h"
 #include "scenario_file.h"
@@ -23,6 +24,8 @@ struct pro_forma {
     const measure_info* npv_measure;
     const measure_info* irr_measure;
     std::optional<double> npv, irr, value;
+    // A property description's rows, sale and metrics.
+    std::optional<analyst_pro_forma> analyst;
 };
 
 // Projects the scenario through the library and values its holding period
@@ -33,15 +36,20 @@ pro_forma make_pro_forma(const scenario_input& scenario, const measure_info& mea
 // {"initial_investment": ..., "years": [{"year": 1, "effective_income": ...,
 // ..., "selling_cost": ...}, ... 30], "holding_years": ..., "measure": ...,
 // "discount_rate": ..., "npv": ..., "irr": ..., "value": ...}; a value that is
-// not finite, or none, is null.
+// not finite, or none, is null. A property description's years hold its
+// rows too ("potential_rent": ..., ...), followed by "sale", "metrics" and
+// "labels" (each key's words).
 nlohmann::ordered_json pro_forma_document(const pro_forma& p);
 
 // The holding period's years as columns, the sale year marked, the measures
-// below.
+// below: a property description's rows, sale and metrics, or the library's
+// series.
 std::string pro_forma_text(const pro_forma& p, const scenario_input& scenario);
 
 // year,initial_investment,effective_income,...: year 0 holds the initial
-// investment, years 1 to 30 the series.
+// investment, years 1 to 30 the series. A property description's instead
+// key,label,year,value: a line per row and year up to the sale, then the
+// sale's (in its year) and the metrics (no year).
 std::string pro_forma_csv(const pro_forma& p);
 
 }  // namespace propsim_tools

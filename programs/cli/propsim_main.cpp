@@ -6,6 +6,7 @@
 
 #include "command_line.h"
 #include "expand_command.h"
+#include "init_command.h"
 #include "measures.h"
 #include "output_rule.h"
 #include "parallel_runs.h"
@@ -95,6 +96,13 @@ int run_command_line(int argc, char** argv)
     expand->add_option("scenario", expand_file, "Scenario file (JSON)")->required();
     expand->add_option("-o,--output", expand_output,
                        "Write it to this file rather than standard output (- for standard output)");
+
+    std::string init_output;
+    CLI::App* init = app.add_subcommand(
+        "init", "Write a starter property file, commented, that runs as it stands.");
+    init->add_option("file", init_output,
+                     "Write it to this new file rather than standard output (- for standard "
+                     "output)");
 
     proforma_options proforma_settings;
     CLI::App* proforma = app.add_subcommand(
@@ -216,6 +224,7 @@ int run_command_line(int argc, char** argv)
         if (*solve) return solve_command(solve_settings, std::cout, std::cerr);
         if (*proforma) return proforma_command(proforma_settings, std::cout, std::cerr);
         if (*expand) return expand_command(expand_file, expand_output, std::cout, std::cerr);
+        if (*init) return init_command(init_output, std::cout, std::cerr);
         if (*fields) {
             std::cout << (markdown ? fields_markdown() : fields_text());
             if (const auto problem = report_problem(std::cout, "standard output")) {

@@ -41,6 +41,8 @@ std::string format_percent(double fraction, int decimals)
     return printf_format("%.*f", fraction * 100.0, decimals) + "%";
 }
 
+std::string format_ratio(double value) { return printf_format("%.*f", value, 2); }
+
 std::string format_tick(double value, double spacing, double axis_magnitude, bool is_rate)
 {
     if (std::fabs(value) < spacing * 1e-9) return is_rate ? "0%" : "0";

@@ -12,6 +12,9 @@ std::string format_amount(double value);
 // 0.10523 → "10.52%" (`decimals` places of the percentage).
 std::string format_percent(double fraction, int decimals = 2);
 
+// 1.23456 → "1.23": a ratio such as a coverage or a multiple.
+std::string format_ratio(double value);
+
 // An axis tick, as short as the spacing of the ticks allows: "250k", "1.5M",
 // "12%". Amounts on one axis share a unit (k, M, G), chosen by the largest
 // magnitude on the axis.

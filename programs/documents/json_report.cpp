@@ -100,6 +100,8 @@ nlohmann::ordered_json scenario_json(const scenario_input& scenario)
                        [&](std::optional<depreciation_terms> scenario_input::*m) {
                            if (scenario.*m) out[f.name] = depreciation_json(*(scenario.*m));
                        },
+                       // The library's inputs stand in its place, derived.
+                       [&](std::optional<property_terms> scenario_input::*) {},
                    },
                    f.member);
     }

@@ -13,7 +13,9 @@
 namespace propsim_tools {
 
 // The scenario as a scenario file would hold it, every series written out as
-// its thirty numbers and loan_amount given, in the order of the fields;
+// its thirty numbers and loan_amount given, in the order of the fields; a
+// property description as the library's inputs derived from it (without its
+// property block, with its loan and depreciation);
 // parse_scenario reads it back to the same values. What `propsim expand`
 // writes.
 nlohmann::ordered_json scenario_json(const scenario_input& scenario);

@@ -175,7 +175,9 @@ int propsim_tools_read_scenario(const char* text, size_t length, const char* sou
         for (const auto& w : propsim_tools::plausibility_warnings(*scenario))
             warnings.push_back({{"field", w.field}, {"message", w.message}});
         out = propsim_tools::compact_document_text(
-            {{"scenario", propsim_tools::scenario_json(*scenario)}, {"warnings", warnings}});
+            {{"scenario", propsim_tools::scenario_json(*scenario)},
+             {"warnings", warnings},
+             {"property", scenario->property.has_value()}});
         return PROPSIM_TOOLS_OK;
     });
 }

@@ -2,25 +2,34 @@
 
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "closest_name.h"
 #include "json_values.h"
+#include "series_rule.h"
 
 namespace propsim_tools {
 namespace {
 
 using nlohmann::json;
 
-// The block is an object of its members, each required one present.
-template <std::size_t n>
-void check_block(const json& value, std::string_view path,
-                 const std::array<block_member, n>& members, std::string_view example)
+constexpr std::string_view loan_example =
+    R"({"amount": 1680000, "rate": 0.065, "years": 25, "payments_per_year": 12})";
+constexpr std::string_view depreciation_example = R"({"basis": 1920000, "years": 39})";
+
+// Long enough for any loan; a bound on the work of a schedule.
+constexpr double longest_term = 1000.0;
+
+}  // namespace
+
+void check_block(const json& value, std::string_view path, std::span<const block_member> members,
+                 std::string_view example)
 {
     if (!value.is_object())
         throw content_error(std::string(path) + ": expected an object such as " +
                             std::string(example) + ", found " + describe_value(value));
-    std::array<std::string_view, n> names{};
-    for (std::size_t k = 0; k < n; ++k) names[k] = members[k].name;
+    std::vector<std::string_view> names;
+    for (const block_member& m : members) names.push_back(m.name);
     for (const auto& [key, ignored] : value.items()) {
         bool known = false;
         for (const std::string_view k : names) known = known || key == k;
@@ -34,21 +43,24 @@ void check_block(const json& value, std::string_view path,
                                 "\", e.g. " + std::string(example));
 }
 
-constexpr std::string_view loan_example =
-    R"({"amount": 1680000, "rate": 0.065, "years": 25, "payments_per_year": 12})";
-constexpr std::string_view depreciation_example = R"({"basis": 1920000, "years": 39})";
-
-// Long enough for any loan; a bound on the work of a schedule.
-constexpr double longest_term = 1000.0;
-
-}  // namespace
-
-loan_terms loan_value(const json& value, std::string_view path)
+loan_terms loan_value(const json& value, std::string_view path, double purchase_price)
 {
     check_block(value, path, loan_members, loan_example);
     const std::string at = std::string(path) + ".";
+    if (value.contains("amount") == value.contains("ltv"))
+        throw content_error(std::string(path) +
+                            ": the loan has either \"amount\" or \"ltv\" (a share of the "
+                            "purchase price), e.g. " +
+                            std::string(loan_example));
+    loan_points(value, path);  // refused here, as part of the block
     loan_terms loan;
-    loan.amount = number_value(value["amount"], at + "amount");
+    if (value.contains("amount")) {
+        loan.amount = number_value(value["amount"], at + "amount");
+    } else {
+        const double ltv = number_value(value["ltv"], at + "ltv");
+        loan.amount =
+            finite_number(ltv * purchase_price, at + "ltv", "the amount, ltv x purchase_price,");
+    }
     loan.rate = number_value(value["rate"], at + "rate");
     loan.years = number_value(value["years"], at + "years");
     if (value.contains("payments_per_year"))
@@ -68,12 +80,28 @@ loan_terms loan_value(const json& value, std::string_view path)
     return loan;
 }
 
-depreciation_terms depreciation_value(const json& value, std::string_view path)
+std::optional<double> loan_points(const json& value, std::string_view path)
+{
+    if (!value.contains("points")) return std::nullopt;
+    const double points = number_value(value["points"], std::string(path) + ".points");
+    if (!(points >= 0.0 && points <= 1.0))
+        throw content_error(std::string(path) +
+                            ".points: the financing cost as a share of the amount, 0 to 1 "
+                            "(0.01 is one point), found " +
+                            value["points"].dump());
+    return points;
+}
+
+depreciation_terms depreciation_value(const json& value, std::string_view path,
+                                      std::optional<double> usual_basis)
 {
     check_block(value, path, depreciation_members, depreciation_example);
     const std::string at = std::string(path) + ".";
+    if (!value.contains("basis") && !usual_basis)
+        throw content_error(std::string(path) + ": missing \"basis\", e.g. " +
+                            std::string(depreciation_example));
     depreciation_terms d;
-    d.basis = number_value(value["basis"], at + "basis");
+    d.basis = value.contains("basis") ? number_value(value["basis"], at + "basis") : *usual_basis;
     d.years = number_value(value["years"], at + "years");
     if (!(d.years > 0.0 && d.years <= longest_term))
         throw content_error(at +

@@ -20,10 +20,13 @@ constexpr const field_row* input_row(std::string_view name)
     return nullptr;
 }
 
-// loan_amount follows from a loan block.
-constexpr std::string_view block_standing_in(std::string_view name)
+// The blocks that give an input at library level; a property description
+// derives every series and these two besides (its block's meaning says so).
+constexpr std::string_view blocks_standing_in(std::string_view name)
 {
-    return name == "loan_amount" ? "loan" : "";
+    if (name == "loan_amount") return "`loan`";
+    if (name == "financing_cost") return "`loan.points`";
+    return "";
 }
 
 #define PROPSIM_FIELD_ENTRY_(name, kind, unit, shocked_by, need, meaning) \
@@ -32,9 +35,9 @@ constexpr std::string_view block_standing_in(std::string_view name)
      field_need::need == field_need::required,                            \
      input_row(#name),                                                    \
      meaning,                                                             \
-     block_standing_in(#name)},
+     blocks_standing_in(#name)},
 
-const std::array<scenario_field, propsim_tables::scenario_fields.size() + 5> fields{{
+const std::array<scenario_field, propsim_tables::scenario_fields.size() + 6> fields{{
     PROPSIM_SCENARIO_FIELDS(PROPSIM_FIELD_ENTRY_)  // the library's inputs, then those for people
     {"name", &s::name, false, nullptr, "for people: heads the summary and the chart"},
     {"description", &s::description, false, nullptr, "for people"},
@@ -45,6 +48,9 @@ const std::array<scenario_field, propsim_tables::scenario_fields.size() + 5> fie
      "loan_amount is then its amount"},
     {"depreciation", &s::depreciation, false, nullptr,
      "the depreciation's terms; depreciation_deduction may follow from it"},
+    {"property", &s::property, false, nullptr,
+     "the property as an analyst describes it (rent, vacancy, expenses, value); every series, "
+     "loan_amount and financing_cost then follow from it, the loan and the depreciation"},
 }};
 
 #undef PROPSIM_FIELD_ENTRY_
@@ -74,8 +80,7 @@ std::string field_kind_text(const scenario_field& f)
         if (f.input->unit == field_unit::years)
             kind += ", 1 to " + std::to_string(PROPSIM_YEAR_COUNT);
     }
-    if (!f.unless_block.empty())
-        return kind + ", optional with `" + std::string(f.unless_block) + "`";
+    if (!f.follows_from.empty()) return kind + ", optional with " + std::string(f.follows_from);
     return f.required ? kind : kind + ", optional";
 }
 

@@ -17,19 +17,21 @@ struct scenario_field {
     std::string_view name;
     // The kind of value follows from the member's type: a series, a number,
     // a whole number, a text, the measure (a name or a number), or the loan
-    // or depreciation block.
+    // depreciation or property block.
     std::variant<year_series scenario_input::*, double scenario_input::*, int scenario_input::*,
                  std::string scenario_input::*, std::optional<int> scenario_input::*,
                  std::optional<loan_terms> scenario_input::*,
-                 std::optional<depreciation_terms> scenario_input::*>
+                 std::optional<depreciation_terms> scenario_input::*,
+                 std::optional<property_terms> scenario_input::*>
         member;
     bool required;
     // The library's description of it; null for the fields for people.
     const propsim_tables::field_row* input;
     std::string_view meaning;
-    // The block that, given, makes a required field optional (it follows
-    // from the block); empty for most.
-    std::string_view unless_block = {};
+    // The block that, given, makes a required field of a library-level file
+    // optional (it follows from the block), as the field table says it
+    // ("`loan`"); empty for most.
+    std::string_view follows_from = {};
 };
 
 // The library's inputs in propsim_scenario's order, then the fields for people.

@@ -12,6 +12,7 @@
 #include "measures.h"
 #include "number_format.h"
 #include "overloaded.h"
+#include "property_rules.h"
 #include "scenario_fields.h"
 #include "series_rule.h"
 
@@ -94,6 +95,16 @@ std::vector<std::string_view> field_names()
     return names;
 }
 
+// Whether the file's blocks give the field: every input a property
+// description derives, the loan's amount, the financing cost of its points.
+bool follows_from_blocks(const scenario_field& field, const json& document)
+{
+    if (document.contains("property")) return find_derived_input(field.name) != nullptr;
+    const bool loan = document.contains("loan") && document["loan"].is_object();
+    return (field.name == "loan_amount" && loan) ||
+           (field.name == "financing_cost" && loan && document["loan"].contains("points"));
+}
+
 void check_field_names(const json& document)
 {
     const std::vector<std::string_view> names = field_names();
@@ -108,8 +119,7 @@ void check_field_names(const json& document)
         }
     std::vector<std::string_view> missing;
     for (const scenario_field& f : scenario_fields())
-        if (f.required && !document.contains(f.name) &&
-            !(!f.unless_block.empty() && document.contains(f.unless_block)))
+        if (f.required && !document.contains(f.name) && !follows_from_blocks(f, document))
             missing.push_back(f.name);
     if (!missing.empty()) {
         std::string message = missing.size() == 1 ? "missing field: " : "missing fields: ";
@@ -119,6 +129,34 @@ void check_field_names(const json& document)
         e.field = missing.front();
         throw e;
     }
+}
+
+bool is_series(const scenario_field& f)
+{
+    return std::holds_alternative<year_series scenario_input::*>(f.member);
+}
+
+bool is_block(const scenario_field& f)
+{
+    return f.name == "loan" || f.name == "depreciation" || f.name == "property";
+}
+
+// An input given that the file's blocks derive: refused, naming both, so
+// that no fact is written twice. `field` may be a block's member
+// ("depreciation.basis"): the block is then the field at fault.
+content_error derived_given(std::string_view field, std::string_view from, std::string_view rule)
+{
+    content_error e(std::string(field) + ": given beside " + std::string(from) +
+                    ", from which it follows (" + std::string(rule) + "); leave " +
+                    std::string(field) + " out");
+    e.field = field.substr(0, field.find('.'));
+    return e;
+}
+
+void refuse_derived_given(const json& document)
+{
+    for (const derived_input& d : derived_inputs())
+        if (document.contains(d.field)) throw derived_given(d.field, "the property block", d.rule);
 }
 
 int measure_value(const json& value)
@@ -139,29 +177,49 @@ int measure_value(const json& value)
                         measure_number_range() + ", found " + describe_value(value));
 }
 
+// The building's share of what was paid, for a depreciation block of a
+// property description that gives no basis of its own.
+std::optional<double> usual_depreciation_basis(const scenario_input& in, const json& block)
+{
+    if (!in.property || !in.property->land_share) return std::nullopt;
+    if (block.is_object() && block.contains("basis"))
+        throw derived_given("depreciation.basis", "property.land_share",
+                            "(purchase_price + acquisition_cost) x (1 - land_share)");
+    return finite_number(
+        (in.purchase_price + in.acquisition_cost) * (1.0 - *in.property->land_share),
+        "depreciation",
+        "the basis, (purchase_price + acquisition_cost) x (1 - "
+        "property.land_share),");
+}
+
 void read_field_value(scenario_input& out, const scenario_field& field, const json& value,
                       const series_sources& sources)
 {
     const std::string_view path = field.name;
-    std::visit(
-        overloaded{
-            [&](year_series scenario_input::*m) {
-                out.*m = series_value(value, path, sources, &out.rule_growths);
-            },
-            [&](double scenario_input::*m) { out.*m = number_value(value, path); },
-            [&](int scenario_input::*m) {
-                const bool years = field.input->unit == propsim_tables::field_unit::years;
-                out.*m = years ? whole_number_value(value, path, 1, PROPSIM_YEAR_COUNT)
-                               : whole_number_value(value, path);
-            },
-            [&](std::string scenario_input::*m) { out.*m = text_value(value, path); },
-            [&](std::optional<int> scenario_input::*m) { out.*m = measure_value(value); },
-            [&](std::optional<loan_terms> scenario_input::*m) { out.*m = loan_value(value, path); },
-            [&](std::optional<depreciation_terms> scenario_input::*m) {
-                out.*m = depreciation_value(value, path);
-            },
-        },
-        field.member);
+    std::visit(overloaded{
+                   [&](year_series scenario_input::*m) {
+                       out.*m = series_value(value, path, sources, &out.rule_growths);
+                   },
+                   [&](double scenario_input::*m) { out.*m = number_value(value, path); },
+                   [&](int scenario_input::*m) {
+                       const bool years = field.input->unit == propsim_tables::field_unit::years;
+                       out.*m = years ? whole_number_value(value, path, 1, PROPSIM_YEAR_COUNT)
+                                      : whole_number_value(value, path);
+                   },
+                   [&](std::string scenario_input::*m) { out.*m = text_value(value, path); },
+                   [&](std::optional<int> scenario_input::*m) { out.*m = measure_value(value); },
+                   [&](std::optional<loan_terms> scenario_input::*m) {
+                       out.*m = loan_value(value, path, out.purchase_price);
+                   },
+                   [&](std::optional<depreciation_terms> scenario_input::*m) {
+                       out.*m =
+                           depreciation_value(value, path, usual_depreciation_basis(out, value));
+                   },
+                   [&](std::optional<property_terms> scenario_input::*m) {
+                       out.*m = property_value(value, path, &out.rule_growths);
+                   },
+               },
+               field.member);
 }
 
 // The field's value read into `out`; a fault in it is the field's.
@@ -176,11 +234,25 @@ void read_field(scenario_input& out, const scenario_field& field, const json& va
     }
 }
 
+// The financing cost the loan's points give, where it has them.
+std::optional<double> cost_of_points(const loan_terms& loan, const json& document)
+{
+    const std::optional<double> points = loan_points(document["loan"], "loan");
+    if (!points) return std::nullopt;
+    return *points * loan.amount;
+}
+
 // The loan's amount is the loan_amount of the scenario: given both ways, they
-// must agree.
+// must agree. The loan's points give the financing cost.
 void take_loan_amount(scenario_input& out, const json& document)
 {
     if (!out.loan) return;
+    if (const std::optional<double> cost = cost_of_points(*out.loan, document)) {
+        if (document.contains("financing_cost"))
+            throw derived_given("financing_cost", "loan.points",
+                                find_derived_input("financing_cost")->rule);
+        out.financing_cost = *cost;
+    }
     if (!document.contains("loan_amount")) {
         out.loan_amount = out.loan->amount;
         return;
@@ -192,6 +264,47 @@ void take_loan_amount(scenario_input& out, const json& document)
                         "; leave loan_amount out, and it follows from the loan");
         e.field = "loan_amount";
         throw e;
+    }
+}
+
+// Every input a property description derives, each by its rule, refused
+// where it passes the range of a double.
+void derive_from_property(scenario_input& out, const json& document)
+{
+    static const loan_schedule no_loan{};
+    static const depreciation_schedule none{};
+    if (out.loan) {
+        out.loan_amount = out.loan->amount;
+        out.financing_cost = cost_of_points(*out.loan, document).value_or(0.0);
+    }
+    const std::optional<loan_schedule> loan =
+        out.loan ? std::optional(amortise(*out.loan)) : std::nullopt;
+    const std::optional<depreciation_schedule> depreciation =
+        out.depreciation ? std::optional(depreciate(*out.depreciation)) : std::nullopt;
+    const std::optional<depreciation_schedule> amortization =
+        out.loan ? std::optional(depreciate({out.financing_cost, out.loan->years})) : std::nullopt;
+    const property_sources sources{*out.property,
+                                   out.loan_amount,
+                                   out.financing_cost,
+                                   loan ? *loan : no_loan,
+                                   depreciation ? *depreciation : none,
+                                   amortization ? *amortization : none};
+    for (const derived_input& d : derived_inputs()) {
+        const auto member = find_scenario_field(d.field)->member;
+        try {
+            if (d.number != nullptr) {
+                out.*std::get<double scenario_input::*>(member) =
+                    finite_number(d.number(sources), d.field, d.rule);
+                continue;
+            }
+            year_series series{};
+            for (std::size_t i = 0; i < series.size(); ++i) series[i] = d.year(sources, i);
+            out.*std::get<year_series scenario_input::*>(member) =
+                finite_series(series, d.field, d.rule);
+        } catch (content_error& e) {
+            e.field = d.field;
+            throw;
+        }
     }
 }
 
@@ -212,21 +325,32 @@ scenario_parse_result parse_scenario(std::string_view text, json* document_out)
                 {},
                 0};
         check_field_names(document);
+        const bool described = document.contains("property");
+        if (described) refuse_derived_given(document);
         scenario_input out;
-        // The blocks first: the series may refer to them.
-        for (const char* block : {"loan", "depreciation"})
+        // The numbers first (a loan's ltv is a share of the price), then the
+        // blocks in this order (the depreciation's basis may follow from the
+        // property), then the series, which may refer to the blocks.
+        for (const scenario_field& f : scenario_fields())
+            if (document.contains(f.name) && !is_series(f) && !is_block(f))
+                read_field(out, f, document[f.name], {});
+        for (const char* block : {"property", "loan", "depreciation"})
             if (document.contains(block))
                 read_field(out, *find_scenario_field(block), document[block], {});
-        const std::optional<loan_schedule> loan =
-            out.loan ? std::optional(amortise(*out.loan)) : std::nullopt;
-        const std::optional<depreciation_schedule> depreciation =
-            out.depreciation ? std::optional(depreciate(*out.depreciation)) : std::nullopt;
-        const series_sources sources{loan ? &*loan : nullptr,
-                                     depreciation ? &*depreciation : nullptr};
-        for (const scenario_field& f : scenario_fields())
-            if (document.contains(f.name) && f.name != "loan" && f.name != "depreciation")
-                read_field(out, f, document[f.name], sources);
-        take_loan_amount(out, document);
+        if (described) {
+            derive_from_property(out, document);
+        } else {
+            const std::optional<loan_schedule> loan =
+                out.loan ? std::optional(amortise(*out.loan)) : std::nullopt;
+            const std::optional<depreciation_schedule> depreciation =
+                out.depreciation ? std::optional(depreciate(*out.depreciation)) : std::nullopt;
+            const series_sources sources{loan ? &*loan : nullptr,
+                                         depreciation ? &*depreciation : nullptr};
+            for (const scenario_field& f : scenario_fields())
+                if (document.contains(f.name) && is_series(f))
+                    read_field(out, f, document[f.name], sources);
+            take_loan_amount(out, document);
+        }
         if (document_out != nullptr) *document_out = std::move(document);
         return out;
     } catch (const json::parse_error& e) {

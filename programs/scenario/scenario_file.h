@@ -15,6 +15,7 @@
 
 #include "field_table.h"
 #include "financing.h"
+#include "property_block.h"
 #include "propsim.h"
 #include "year_series.h"
 
@@ -34,6 +35,8 @@ using input_type =
 // Every input of one simulation, by the names of the library's parameters
 // (the fields of propsim_fields.h), plus what a file may add for people: a
 // name, a description, a currency, and the blocks the series may follow from.
+// A property description has the property block, and every input that
+// follows from it derived (property_rules.h).
 struct scenario_input {
     std::string name;
     std::string description;
@@ -48,6 +51,7 @@ struct scenario_input {
     // The growth of every rule the series were written with, in the order of
     // the fields and, within a sum, of its terms.
     std::vector<rule_growth> rule_growths;
+    std::optional<property_terms> property;
 };
 
 // Why a text is not a scenario. Malformed JSON has a position; a fault in the

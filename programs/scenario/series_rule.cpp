@@ -17,26 +17,38 @@ constexpr char rule_example[] = R"({"start": 216000, "growth": 0.03})";
 // growth compounded thirty times, a sum, a loan at an extreme rate): it is
 // refused where it is formed, naming its first such year, so that nothing
 // downstream (the library, a document, an expanded file) holds inf or NaN.
-year_series finite_series(const year_series& series, std::string_view path, std::string_view what)
+constexpr char not_finite[] =
+    " is not a finite number (it passes the range of a double, about 1.8e308)";
+
+template <std::size_t n>
+std::array<double, n> finite_years(const std::array<double, n>& series, std::string_view path,
+                                   std::string_view what)
 {
     for (std::size_t i = 0; i < series.size(); ++i)
         if (!std::isfinite(series[i])) {
             content_error error(std::string(path) + ": year " + std::to_string(i + 1) + ": " +
-                                std::string(what) +
-                                " is not a finite number (it passes the range of a double, about "
-                                "1.8e308)");
+                                std::string(what) + not_finite);
             error.year = static_cast<int>(i) + 1;
             throw error;
         }
     return series;
 }
 
-year_series listed_series(const nlohmann::json& list, std::string_view path)
+// The series over n years: the scenario's thirty, or those and the year after
+// them where a rule must say what comes next.
+template <std::size_t n>
+using years_of = std::array<double, n>;
+
+template <std::size_t n>
+years_of<n> listed_series(const nlohmann::json& list, std::string_view path)
 {
-    if (list.size() != PROPSIM_YEAR_COUNT)
-        throw content_error(std::string(path) + ": expected " + std::to_string(PROPSIM_YEAR_COUNT) +
-                            " numbers, one per year, found " + std::to_string(list.size()));
-    year_series out{};
+    if (list.size() != n)
+        throw content_error(std::string(path) + ": expected " + std::to_string(n) +
+                            " numbers, one per year, found " + std::to_string(list.size()) +
+                            (n == PROPSIM_YEAR_COUNT ? ""
+                                                     : " (the year after the thirty values the "
+                                                       "last year's market value)"));
+    years_of<n> out{};
     for (std::size_t i = 0; i < out.size(); ++i) {
         try {
             out[i] = number_value(list[i], std::string(path) + "[" + std::to_string(i) + "]");
@@ -81,17 +93,18 @@ void check_rule_keys(const nlohmann::json& rule, std::string_view path)
                             ": \"then\" needs \"years\", the last year of the rule");
 }
 
-year_series rule_series(const nlohmann::json& rule, std::string_view path,
+template <std::size_t n>
+years_of<n> rule_series(const nlohmann::json& rule, std::string_view path,
                         std::vector<rule_growth>* growths)
 {
     check_rule_keys(rule, path);
     const std::string at = std::string(path) + ".";
     const int years = rule.contains("years")
-                          ? whole_number_value(rule["years"], at + "years", 1, PROPSIM_YEAR_COUNT)
-                          : PROPSIM_YEAR_COUNT;
+                          ? whole_number_value(rule["years"], at + "years", 1, static_cast<int>(n))
+                          : static_cast<int>(n);
     const double after = rule.contains("then") ? number_value(rule["then"], at + "then") : 0.0;
 
-    year_series out{};
+    years_of<n> out{};
     if (rule.contains("value")) {
         out.fill(number_value(rule["value"], at + "value"));
     } else {
@@ -129,8 +142,7 @@ year_series referenced_series(const nlohmann::json& part, std::string_view path,
     const std::string name = text_value(part, at);
     for (const schedule_part<schedule>& p : parts)
         if (name == p.name)
-            return finite_series(source.*p.series, path,
-                                 "the " + std::string(block) + "'s " + name);
+            return finite_years(source.*p.series, path, "the " + std::string(block) + "'s " + name);
     throw content_error(at + ": unknown part '" + name + "' of the " + std::string(block) +
                         "; known: " + listed + " (did you mean \"" +
                         std::string(closest_name(name, names)) + "\"?)");
@@ -159,11 +171,13 @@ year_series depreciation_series(const nlohmann::json& part, std::string_view pat
 // and a bound on the reader's recursion for any text.
 constexpr int deepest_sum = 16;
 
-year_series series_at(const nlohmann::json& value, std::string_view path,
+template <std::size_t n>
+years_of<n> series_at(const nlohmann::json& value, std::string_view path,
                       const series_sources& sources, std::vector<rule_growth>* growths, int depth);
 
 // Year by year, the terms added from the first to the last.
-year_series summed_series(const nlohmann::json& terms, std::string_view path,
+template <std::size_t n>
+years_of<n> summed_series(const nlohmann::json& terms, std::string_view path,
                           const series_sources& sources, std::vector<rule_growth>* growths,
                           int depth)
 {
@@ -174,19 +188,20 @@ year_series summed_series(const nlohmann::json& terms, std::string_view path,
     if (!terms.is_array() || terms.empty())
         throw content_error(at + ": expected a list of series to add, such as [" + rule_example +
                             ", {\"loan\": \"payment\"}], found " + describe_value(terms));
-    year_series out{};
+    years_of<n> out{};
     for (std::size_t k = 0; k < terms.size(); ++k) {
-        const year_series term =
-            series_at(terms[k], at + "[" + std::to_string(k) + "]", sources, growths, depth + 1);
+        const years_of<n> term =
+            series_at<n>(terms[k], at + "[" + std::to_string(k) + "]", sources, growths, depth + 1);
         for (std::size_t i = 0; i < out.size(); ++i) out[i] = k == 0 ? term[i] : out[i] + term[i];
     }
     return out;
 }
 
-year_series series_at(const nlohmann::json& value, std::string_view path,
+template <std::size_t n>
+years_of<n> series_at(const nlohmann::json& value, std::string_view path,
                       const series_sources& sources, std::vector<rule_growth>* growths, int depth)
 {
-    if (value.is_array()) return listed_series(value, path);
+    if (value.is_array()) return listed_series<n>(value, path);
     if (value.is_object()) {
         // A sum or a reference is its one key alone: any other key beside it
         // is the one that does not belong.
@@ -198,12 +213,20 @@ year_series series_at(const nlohmann::json& value, std::string_view path,
                                         "' beside \"" + std::string(form) +
                                         "\", which stands alone");
             if (form == "sum")
-                return finite_series(summed_series(value["sum"], path, sources, growths, depth),
-                                     path, "the sum");
-            if (form == "loan") return loan_series(value["loan"], path, sources);
-            return depreciation_series(value["depreciation"], path, sources);
+                return finite_years(summed_series<n>(value["sum"], path, sources, growths, depth),
+                                    path, "the sum");
+            // The schedules run over the scenario's thirty years only, and
+            // follow from the property's own figures.
+            if (n != PROPSIM_YEAR_COUNT || sources.of_property)
+                throw content_error(std::string(path) +
+                                    ": a list or a rule; a property's series cannot refer to the "
+                                    "loan or the depreciation");
+            if constexpr (n == PROPSIM_YEAR_COUNT) {
+                if (form == "loan") return loan_series(value["loan"], path, sources);
+                return depreciation_series(value["depreciation"], path, sources);
+            }
         }
-        return finite_series(rule_series(value, path, growths), path, "the rule's value");
+        return finite_years(rule_series<n>(value, path, growths), path, "the rule's value");
     }
     throw content_error(std::string(path) + ": expected " + std::to_string(PROPSIM_YEAR_COUNT) +
                         " numbers or a rule such as " + rule_example + ", found " +
@@ -212,10 +235,29 @@ year_series series_at(const nlohmann::json& value, std::string_view path,
 
 }  // namespace
 
+year_series finite_series(const year_series& series, std::string_view path, std::string_view what)
+{
+    return finite_years(series, path, what);
+}
+
+double finite_number(double value, std::string_view path, std::string_view what)
+{
+    if (!std::isfinite(value))
+        throw content_error(std::string(path) + ": " + std::string(what) + not_finite);
+    return value;
+}
+
 year_series series_value(const nlohmann::json& value, std::string_view path,
                          const series_sources& sources, std::vector<rule_growth>* growths)
 {
-    return series_at(value, path, sources, growths, 0);
+    return series_at<PROPSIM_YEAR_COUNT>(value, path, sources, growths, 0);
+}
+
+series_with_next_year series_value_with_next_year(const nlohmann::json& value,
+                                                  std::string_view path,
+                                                  std::vector<rule_growth>* growths)
+{
+    return series_at<PROPSIM_YEAR_COUNT + 1>(value, path, {nullptr, nullptr, true}, growths, 0);
 }
 
 }  // namespace propsim_tools

@@ -64,6 +64,8 @@ inline constexpr std::array<schedule_part<depreciation_schedule>, 2> depreciatio
 struct series_sources {
     const loan_schedule* loan = nullptr;
     const depreciation_schedule* depreciation = nullptr;
+    // A series of the property block: a list or a rule, never a reference.
+    bool of_property = false;
 };
 
 // The series that `value` describes; throws content_error naming `path`.
@@ -72,5 +74,20 @@ struct series_sources {
 year_series series_value(const nlohmann::json& value, std::string_view path,
                          const series_sources& sources = {},
                          std::vector<rule_growth>* growths = nullptr);
+
+// The thirty years and the one after them, for what a year is valued by: the
+// rule carried one year on, or a list of 31 numbers. A series of the
+// property block, so no reference to a block.
+using series_with_next_year = std::array<double, PROPSIM_YEAR_COUNT + 1>;
+series_with_next_year series_value_with_next_year(const nlohmann::json& value,
+                                                  std::string_view path,
+                                                  std::vector<rule_growth>* growths = nullptr);
+
+// `series`, or content_error naming `path`, the first year that is not a
+// finite number and `what` it is ("the sum").
+year_series finite_series(const year_series& series, std::string_view path, std::string_view what);
+
+// `value`, or content_error naming `path` and `what` it is.
+double finite_number(double value, std::string_view path, std::string_view what);
 
 }  // namespace propsim_tools

@@ -15,6 +15,7 @@
 #include "parallel_runs.h"
 #include "plausibility.h"
 #include "pro_forma.h"
+#include "property_block.h"
 #include "scenario_fields.h"
 #include "scenario_loading.h"
 #include "scenario_run.h"
@@ -132,6 +133,7 @@ std::string kind_of(const scenario_field& f)
             [](std::optional<int> scenario_input::*) { return "measure"; },
             [](std::optional<loan_terms> scenario_input::*) { return "loan"; },
             [](std::optional<depreciation_terms> scenario_input::*) { return "depreciation"; },
+            [](std::optional<property_terms> scenario_input::*) { return "property"; },
         },
         f.member);
 }
@@ -340,7 +342,8 @@ api_reply model_reply()
         {"fields", fields_document()},
         {"blocks",
          {{"loan", members_document(loan_members)},
-          {"depreciation", members_document(depreciation_members)}}},
+          {"depreciation", members_document(depreciation_members)},
+          {"property", members_document(property_members)}}},
         {"rules",
          {{"keys", std::move(keys)},
           {"references",

@@ -24,14 +24,18 @@ class Scenario(Record):
     read again.
     """
 
-    __slots__ = ("_file",)
+    __slots__ = ("_file", "_text")
 
-    def __init__(self, inputs: Mapping[str, Any], file: Optional[str] = None):
+    def __init__(self, inputs: Mapping[str, Any], file: Optional[str] = None,
+                 text: Optional[bytes] = None):
         """Holds `inputs`, the expanded form that expand() gives, as read from
-        `file` (None for a text or a mapping). Prefer load_scenario(), which
-        checks the inputs."""
+        `file` (None for a text or a mapping); `text`, the property description
+        they were derived from, if any, is what the program reads again where
+        it shows the property's own rows (proforma). Prefer load_scenario(),
+        which checks the inputs."""
         self._data = {k: tuple(v) if isinstance(v, list) else v for k, v in inputs.items()}
         self._file = file
+        self._text = text
 
     @property
     def file(self) -> Optional[str]:
@@ -104,6 +108,8 @@ def scenario_text(source: ScenarioSource) -> tuple[bytes, Optional[str]]:
     """The text of a scenario, for the program's reader, and the file it
     comes from (None for a text or a mapping)."""
     if isinstance(source, Scenario):
+        if source._text is not None:
+            return source._text, source.file
         return json.dumps(_plain(source._data, "")).encode(), source.file
     if isinstance(source, Mapping):
         text, file = json.dumps(_plain(source, "")).encode(), None
@@ -131,11 +137,12 @@ class PlausibilityWarning(UserWarning):
     errors with load_scenario(..., strict=True)."""
 
 
-def _read(source: ScenarioSource, strict: bool) -> tuple[dict, Optional[str]]:
-    """The expanded form and the file it came from, after the program's
-    plausibility warnings (errors when strict)."""
+def _read(source: ScenarioSource, strict: bool) -> tuple[dict, Optional[str], Optional[bytes]]:
+    """The expanded form, the file it came from and the text of the property
+    description it was derived from (None for one at library level), after
+    the program's plausibility warnings (errors when strict)."""
     if isinstance(source, Scenario):
-        return dict(source._data), source.file
+        return dict(source._data), source.file, source._text
     text, file = scenario_text(source)
     read = _tools.call("propsim_tools_read_scenario", text, len(text), None if file is None else os.fsencode(file))
     messages = [(f"{file}: " if file is not None else "") + f"{w['field']}: {w['message']}" for w in read["warnings"]]
@@ -143,7 +150,7 @@ def _read(source: ScenarioSource, strict: bool) -> tuple[dict, Optional[str]]:
         raise ValueError("\n".join(messages))
     for message in messages:
         warnings.warn(message, PlausibilityWarning, stacklevel=3)
-    return read["scenario"], file
+    return read["scenario"], file, text if read["property"] else None
 
 
 def load_scenario(source: ScenarioSource, *, strict: bool = False) -> Scenario:
@@ -162,8 +169,7 @@ def load_scenario(source: ScenarioSource, *, strict: bool = False) -> Scenario:
     "office.json:6:23: syntax error ..."), TypeError for a value that JSON
     cannot hold. The functions that take a scenario read it with this.
     """
-    inputs, file = _read(source, strict)
-    return Scenario(inputs, file)
+    return Scenario(*_read(source, strict))
 
 
 def expand(source: ScenarioSource) -> dict[str, Any]:
@@ -171,5 +177,4 @@ def expand(source: ScenarioSource) -> dict[str, Any]:
     and the loan amount filled in, as `propsim expand` writes it, as a dict
     ready for json.dump(); it reads back to the same scenario. `source` is as
     for load_scenario()."""
-    inputs, _ = _read(source, False)
-    return inputs
+    return _read(source, False)[0]

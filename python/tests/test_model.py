@@ -4,6 +4,7 @@ simulation's trials and statistics, and the document's worked example to the
 cent. A rule that changes in the library or in the document fails here."""
 
 import bisect
+import json
 import math
 import re
 import unittest
@@ -187,7 +188,10 @@ class BaseCase(unittest.TestCase):
                 document = propsim.proforma(example)
                 self.assertEqual(equity, document["initial_investment"])
                 for mine, theirs in zip(years, document["years"]):
-                    self.assertEqual(mine, {k: v for k, v in theirs.items() if k != "year"}, theirs["year"])
+                    # A property description's years add its own rows to the projection's.
+                    if "sale" not in document:
+                        self.assertEqual(set(theirs) - {"year"}, set(mine), theirs["year"])
+                    self.assertEqual(mine, {k: theirs[k] for k in mine}, theirs["year"])
 
     def test_npv_and_irr_of_every_holding_period_are_the_libraries(self):
         for example in EXAMPLE_FILES:
@@ -290,6 +294,76 @@ def worked_tables():
             tables.append(rows)
             rows = {}
     return tables, section
+
+
+def rule_years(rule, years):
+    """The years of a series rule of the forms the examples use."""
+    if "value" in rule:
+        return [float(rule["value"])] * years
+    out = [float(rule["start"])]
+    while len(out) < years:
+        out.append(out[-1] * (1.0 + rule["growth"]) if "growth" in rule else out[-1] + rule["step"])
+    return out
+
+
+def straight_line(basis, years):
+    """basis / years in each full year, that share of it in a last part year."""
+    full = basis / years
+    return [full if years - n >= 1.0 else full * (years - n) if years - n > 0.0 else 0.0
+            for n in range(YEARS)]
+
+
+class PropertyRules(unittest.TestCase):
+    def test_the_property_examples_derive_the_library_inputs_by_the_documents_rules(self):
+        described = [e for e in EXAMPLE_FILES if "property" in json.loads(e.read_text())]
+        self.assertEqual(len(described), 2)
+        for example in described:
+            with self.subTest(example.name):
+                file = json.loads(example.read_text())
+                p, loan = file["property"], file.get("loan")
+                horizon = YEARS + 1 if "exit_cap_rate" in p else YEARS
+                series = {name: rule_years(p[name], horizon) if name in p else [0.0] * horizon
+                          for name in ("rent", "other_income", "operating_expenses", "capital_reserve")}
+                vacancy = [float(p["vacancy"])] * horizon
+                gross = [r + o for r, o in zip(series["rent"], series["other_income"])]
+                loss = [v * r for v, r in zip(vacancy, series["rent"])]
+                noi = [(g - l) - e for g, l, e in zip(gross, loss, series["operating_expenses"])]
+                value = ([noi[n + 1] / p["exit_cap_rate"] for n in range(YEARS)] if "exit_cap_rate" in p
+                         else rule_years(p["value"], YEARS))
+                amount = loan["ltv"] * file["purchase_price"] if loan else 0.0
+                cost = loan["points"] * amount if loan else 0.0
+                basis = (file["purchase_price"] + file["acquisition_cost"]) * (1.0 - p["land_share"])
+                depreciation = straight_line(basis, file["depreciation"]["years"])
+                expanded = propsim.expand(example)
+                if loan:
+                    # The loan's schedule, as the reader gives it to a library-level file.
+                    schedule = propsim.expand(dict(expanded, cash_expense={"loan": "payment"},
+                                                   interest_deduction={"loan": "interest"},
+                                                   debt_balance={"loan": "balance"}))
+                    payments = schedule["cash_expense"]
+                    self.assertEqual(expanded["interest_deduction"], schedule["interest_deduction"])
+                    self.assertEqual(expanded["debt_balance"], schedule["debt_balance"])
+                else:
+                    payments = [0.0] * YEARS
+                    self.assertEqual(expanded["interest_deduction"], [0.0] * YEARS)
+                    self.assertEqual(expanded["debt_balance"], [0.0] * YEARS)
+                expected = {
+                    "gross_income": gross[:YEARS],
+                    "income_loss": loss[:YEARS],
+                    "market_value": value,
+                    "deductible_expense": series["operating_expenses"][:YEARS],
+                    "cash_expense": [e + m for e, m in zip(series["operating_expenses"], payments)],
+                    "capital_addition": series["capital_reserve"][:YEARS],
+                    "depreciation_deduction": depreciation,
+                    "basis_reduction_a": running_sum(depreciation),
+                    "amortization_deduction": straight_line(cost, loan["years"]) if loan else [0.0] * YEARS,
+                    "basis_reduction_b": [0.0] * YEARS,
+                    "sale_tax_adjustment": [0.0] * YEARS,
+                    "loan_amount": amount,
+                    "financing_cost": cost,
+                }
+                for name, figures in expected.items():
+                    self.assertEqual(expanded[name], figures, name)
 
 
 class WorkedExample(unittest.TestCase):

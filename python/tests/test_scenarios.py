@@ -215,9 +215,10 @@ _depreciation = st.fixed_dictionaries({"basis": st.floats(0, 5e6),
 
 @st.composite
 def _scenarios(draw):
-    """The apartments with every series a random rule, and perhaps a loan and
-    depreciation that some series refer to (loan_amount then follows)."""
-    base = json.loads(APARTMENTS.read_text())
+    """The apartments at library level with every series a random rule, and
+    perhaps a loan and depreciation that some series refer to (loan_amount
+    then follows)."""
+    base = propsim.expand(APARTMENTS)
     for name in propsim.simulation.SERIES_FIELDS:
         base[name] = draw(_rule)
     base["purchase_price"] = draw(_number)
@@ -270,7 +271,8 @@ class LoanSchedules(unittest.TestCase):
         parts = {"payment": "cash_expense", "interest": "interest_deduction",
                  "principal": "amortization_deduction", "balance": "debt_balance"}
         for amount, rate, years, per_year in cases:
-            scenario = json.loads(EIGHT_UNITS.read_text())
+            scenario = json.loads(OFFICE.read_text())  # written at library level
+            del scenario["loan_amount"]  # the loan's own
             scenario["loan"] = {"amount": amount, "rate": rate, "years": years, "payments_per_year": per_year}
             scenario.update({field: {"loan": part} for part, field in parts.items()})
             with warnings.catch_warnings():

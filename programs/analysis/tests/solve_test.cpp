@@ -18,11 +18,13 @@ namespace {
 
 using nlohmann::json;
 
+// The eight-unit building written at library level (its series and a loan
+// block), so that the paths below name the library's own inputs.
 json eight_units()
 {
     json document;
-    EXPECT_TRUE(std::holds_alternative<checked_scenario>(
-        load_scenario_file(PROPSIM_EXAMPLES_DIR "/eight-units-loan.json", &document)));
+    EXPECT_TRUE(std::holds_alternative<checked_scenario>(load_scenario_file(
+        PROPSIM_ANALYSIS_FIXTURES_DIR "/eight-units-library-level.json", &document)));
     return document;
 }
 

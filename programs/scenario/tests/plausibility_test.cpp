@@ -15,10 +15,46 @@ namespace {
 
 using nlohmann::json;
 
+// The eight-unit example at library level: each series of its own, the loan
+// and depreciation referred to.
 json eight_units()
 {
-    auto text = read_text_file(PROPSIM_EXAMPLES_DIR "/eight-units-loan.json");
-    return json::parse(std::get<std::string>(text), nullptr, true, true);
+    return json::parse(R"({
+      "measure": "irr_after_tax",
+      "holding_years": 10,
+      "purchase_price": 1200000,
+      "acquisition_cost": 24000,
+      "loan": {"amount": 900000, "rate": 0.0675, "years": 30, "payments_per_year": 12},
+      "financing_cost": 13500,
+      "initial_reserve": 25000,
+      "reserve_rate": 0.03,
+      "draw_for_shortfall": 1,
+      "draw_for_capital": 1,
+      "discount_rate": 0.08,
+      "taxable_floor": 0,
+      "income_tax_rate": 0.35,
+      "capital_gains_rate": 0.15,
+      "recapture_rate": 0.25,
+      "selling_cost_rate": 0.06,
+      "price_volatility": 0.02,
+      "value_volatility": 0.12,
+      "income_volatility": 0.06,
+      "loss_volatility": 0.25,
+      "gross_income": {"start": 129600, "growth": 0.03},
+      "income_loss": {"start": 7776, "growth": 0.03},
+      "market_value": {"start": 1236000, "growth": 0.03},
+      "deductible_expense": {"start": 48000, "growth": 0.03},
+      "cash_expense": {"sum": [{"start": 48000, "growth": 0.03}, {"loan": "payment"}]},
+      "capital_addition": {"value": 8000},
+      "interest_deduction": {"loan": "interest"},
+      "depreciation": {"basis": 979200, "years": 27.5},
+      "depreciation_deduction": {"depreciation": "amount"},
+      "amortization_deduction": {"value": 450},
+      "debt_balance": {"loan": "balance"},
+      "basis_reduction_a": {"depreciation": "total"},
+      "basis_reduction_b": {"value": 0},
+      "sale_tax_adjustment": {"value": 0}
+    })");
 }
 
 std::vector<plausibility_warning> warnings_of_text(const std::string& text)
@@ -116,6 +152,21 @@ TEST(Plausibility, EachMistakeNamesItsFieldAndFix)
         EXPECT_NE(found, w.end()) << (w.empty() ? "no warning"
                                                 : w.front().field + ": " + w.front().message);
     }
+}
+
+TEST(Plausibility, GrowthInThePropertyBlock)
+{
+    auto text = read_text_file(PROPSIM_EXAMPLES_DIR "/eight-units-loan.json");
+    json doc = json::parse(std::get<std::string>(text));
+    doc["property"]["operating_expenses"]["growth"] = 3;
+    const auto w = warnings_of(doc);
+    EXPECT_NE(std::find_if(w.begin(), w.end(),
+                           [](const plausibility_warning& x) {
+                               return x.field == "property.operating_expenses.growth" &&
+                                      x.message.find("3 means 300% a year; did you mean 0.03?") !=
+                                          std::string::npos;
+                           }),
+              w.end());
 }
 
 TEST(Plausibility, SignedAmountsAndLowRatesPass)

@@ -326,7 +326,7 @@ function fieldControl(field, list) {
   const message = element("p", {class: "message", id: messageId, "aria-live": "polite"});
   const describedBy = [help ? helpId : "", messageId].filter(Boolean).join(" ");
   if (field.kind === "series") seriesControl(field, box, describedBy);
-  else if (field.kind === "loan" || field.kind === "depreciation") {
+  else if (field.kind === "loan" || field.kind === "depreciation" || field.kind === "property") {
     blockControl(field, box, describedBy);
   } else scalarControl(field, box, describedBy);
   box.append(message);

@@ -14,7 +14,7 @@ from selenium.webdriver.common.keys import Keys
 from selenium.webdriver.support import expected_conditions as ready
 from selenium.webdriver.support.ui import Select, WebDriverWait
 
-from server_process import Server, example_path, program_json
+from server_process import Server, example_path, program_json, program_output
 
 SCREENSHOT = os.environ.get("PROPSIM_SCREENSHOT", "page.png")
 
@@ -126,14 +126,18 @@ class PageTest(unittest.TestCase):
 
     def test_a_file_from_the_computer_with_a_loan_block_runs(self):
         self.open_page()
-        # The file as an analyst keeps it, with comments, chosen in the file box.
-        with open(example_path("eight-units-loan")) as f:
-            text = "// kept by hand\n" + f.read()
+        # The eight units at library level, their series referring to the
+        # loan, as kept by hand with comments, chosen in the file box.
+        scenario = json.loads(program_output("expand", example_path("eight-units-loan"), "-o", "OUT"))
+        scenario["cash_expense"] = {"sum": [{"start": 48000, "growth": 0.03}, {"loan": "payment"}]}
+        scenario["interest_deduction"] = {"loan": "interest"}
+        scenario["debt_balance"] = {"loan": "balance"}
+        del scenario["loan_amount"]
         folder = tempfile.mkdtemp(prefix="propsim-file-")
         self.addCleanup(shutil.rmtree, folder, ignore_errors=True)
         path = os.path.join(folder, "eight.json")
         with open(path, "w") as f:
-            f.write(text)
+            f.write("// kept by hand\n" + json.dumps(scenario, indent=2))
         self.driver.find_element(By.ID, "open-file").send_keys(path)
         self.wait.until(lambda d: "eight.json" in d.find_element(By.ID, "scenario-file").text)
         self.assertTrue(self.driver.find_element(By.ID, "field-loan").is_selected())
@@ -144,7 +148,7 @@ class PageTest(unittest.TestCase):
         self.set_seed("5")
         self.run_and_wait()
         mean = self.driver.find_element(By.CSS_SELECTOR, "#summary-table td.mean")
-        expected = program_json(example_path("eight-units-loan"), "--seed", "5")["runs"][0]
+        expected = program_json(path, "--seed", "5")["runs"][0]
         self.assertEqual(float(mean.get_attribute("data-value")), expected["mean"])
 
     def test_the_scenario_saves_as_the_file_it_was_and_runs_alike(self):
