@@ -19,6 +19,12 @@ struct analyst_row {
     std::string_view label;
 };
 
+// A row's words without the indent that sets it under another in the table.
+inline std::string_view label_words(const analyst_row& row)
+{
+    return row.label.substr(row.label.find_first_not_of(' '));
+}
+
 inline constexpr std::array<analyst_row, 15> analyst_year_rows{{
     {"potential_rent", "potential rent"},
     {"other_income", "other income"},

@@ -6,6 +6,8 @@
 #include "exit_status.h"
 #include "json_values.h"
 #include "pro_forma.h"
+#include "pro_forma_document.h"
+#include "pro_forma_report.h"
 #include "scenario_loading.h"
 #include "terminal_text.h"
 

@@ -17,6 +17,7 @@
 #include "parallel_runs.h"
 #include "plausibility.h"
 #include "pro_forma.h"
+#include "pro_forma_document.h"
 #include "propsim_tools.h"
 #include "run_summary.h"
 #include "scenario_file.h"

@@ -15,6 +15,7 @@
 #include "parallel_runs.h"
 #include "plausibility.h"
 #include "pro_forma.h"
+#include "pro_forma_document.h"
 #include "property_block.h"
 #include "scenario_fields.h"
 #include "scenario_loading.h"

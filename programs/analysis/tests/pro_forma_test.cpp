@@ -9,6 +9,8 @@
 #include "file_io.h"
 #include "number_format.h"
 #include "pro_forma.h"
+#include "pro_forma_document.h"
+#include "pro_forma_report.h"
 #include "projection_series.h"
 #include "run_summary.h"
 #include "simulation_run.h"
