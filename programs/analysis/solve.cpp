@@ -201,24 +201,13 @@ private:
     int runs_ = 0;
 };
 
-std::string value_text(double v, const solve_tolerance& t)
-{
-    std::array<char, 48> buffer{};
-    std::snprintf(buffer.data(), buffer.size(),
-                  t.is_rate    ? "%.8g"
-                  : t.is_whole ? "%.0f"
-                               : "%.2f",
-                  v);
-    return buffer.data();
-}
-
 // The statistic at each value, for messages: "0.071 at 1200000.00, ...".
 std::string trail(const std::vector<candidate>& line, const solve_tolerance& t)
 {
     std::string out;
     for (const candidate& c : line)
         out += (out.empty() ? "" : ", ") + exact_number(*c.statistic) + " at " +
-               value_text(c.value, t);
+               solve_value_text(c.value, t);
     return out;
 }
 
@@ -269,6 +258,17 @@ std::variant<solve_target, std::string> parse_solve_target(std::string_view text
     return target;
 }
 
+std::string solve_value_text(double v, const solve_tolerance& t)
+{
+    std::array<char, 48> buffer{};
+    std::snprintf(buffer.data(), buffer.size(),
+                  t.is_rate    ? "%.8g"
+                  : t.is_whole ? "%.0f"
+                               : "%.2f",
+                  v);
+    return buffer.data();
+}
+
 std::string statistic_name(const solve_target& target)
 {
     return target.percentile == 0 ? "mean" : "P" + std::to_string(target.percentile);
@@ -289,8 +289,8 @@ solve_result solve_input(const solve_request& request)
                                   std::string(request.measure->name) + " with " + request.path;
     const candidate origin = s.evaluate({start}).front();
     if (!origin.statistic)
-        refuse("at the file's own " + request.path + " " + value_text(start, tolerance) + ", " +
-               origin.refusal);
+        refuse("at the file's own " + request.path + " " + solve_value_text(start, tolerance) +
+               ", " + origin.refusal);
 
     // Outward on both sides at once, a few steps of each a round, until the
     // statistic crosses the target between two neighbours.
@@ -320,7 +320,7 @@ solve_result solve_input(const solve_request& request)
             if (done[i].statistic) side.reached.push_back(done[i]);
             else
                 side.stopped =
-                    "at " + value_text(done[i].value, tolerance) + ", " + done[i].refusal;
+                    "at " + solve_value_text(done[i].value, tolerance) + ", " + done[i].refusal;
         }
         line.assign(sides[0].reached.rbegin(), sides[0].reached.rend());
         line.push_back(origin);
@@ -344,8 +344,8 @@ solve_result solve_input(const solve_request& request)
                                   : statistic + " stays " +
                                         (s.reached(low) ? "at or above " : "below ") +
                                         exact_number(request.target.value);
-        message += " from " + value_text(low.value, tolerance) + " to " +
-                   value_text(high.value, tolerance);
+        message += " from " + solve_value_text(low.value, tolerance) + " to " +
+                   solve_value_text(high.value, tolerance);
         for (const expansion_side& side : sides)
             if (!side.stopped.empty()) message += "; the search stopped " + side.stopped;
         refuse(message + " (the range searched)");
@@ -371,10 +371,10 @@ solve_result solve_input(const solve_request& request)
         candidate before = low;
         for (const candidate& c : done) {
             if (!c.statistic)
-                refuse("at " + request.path + " " + value_text(c.value, tolerance) + ", " +
+                refuse("at " + request.path + " " + solve_value_text(c.value, tolerance) + ", " +
                        c.refusal + " (narrowing the bracket from " +
-                       value_text(low.value, tolerance) + " to " +
-                       value_text(high.value, tolerance) + ")");
+                       solve_value_text(low.value, tolerance) + " to " +
+                       solve_value_text(high.value, tolerance) + ")");
             if (s.reached(before) != s.reached(c)) {
                 low = before;
                 high = c;
@@ -387,38 +387,6 @@ solve_result solve_input(const solve_request& request)
     return {request.path,      answer.value,    request.target,
             *answer.statistic, s.runs(),        {low.value, high.value},
             tolerance,         request.measure, request.seed};
-}
-
-ordered_json solve_document(const solve_result& r)
-{
-    return {{"input", r.input},
-            {"value", r.value},
-            {"statistic", statistic_name(r.target)},
-            {"target", r.target.value},
-            {"achieved", r.achieved},
-            {"runs", r.runs},
-            {"bracket", {r.bracket[0], r.bracket[1]}},
-            {"tolerance", r.tolerance.step},
-            {"measure", r.measure->name},
-            {"seed", r.seed}};
-}
-
-std::string solve_text(const solve_result& r, std::string_view scenario_name)
-{
-    const measure_info& m = *r.measure;
-    std::string out = scenario_name.empty() ? "" : terminal_text(scenario_name) + "\n";
-    out += terminal_text(r.input) + " = " + value_text(r.value, r.tolerance) + ": " +
-           statistic_name(r.target) + " of " + std::string(m.title) + " " +
-           format_measure_value(r.achieved, m) + " (target " +
-           format_measure_value(r.target.value, m) + "), seed " + std::to_string(r.seed) + "\n";
-    out += "  bracket " + value_text(r.bracket[0], r.tolerance) + " to " +
-           value_text(r.bracket[1], r.tolerance) + " (to within " + exact_number(r.tolerance.step) +
-           (r.tolerance.is_rate    ? ", a rate"
-            : r.tolerance.is_whole ? ", a whole number"
-                                   : ", an amount") +
-           "); " + std::to_string(r.runs) + " runs\n";
-    if (m.is_rate()) out += "  " + rate_precision_note() + "\n";
-    return out;
 }
 
 }  // namespace propsim_tools

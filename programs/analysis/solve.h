@@ -46,6 +46,10 @@ struct solve_tolerance {
     bool is_whole;  // every candidate a whole number
 };
 
+// A value of the input as precise as its tolerance: a rate to 8 digits, a
+// whole number, an amount to the cent.
+std::string solve_value_text(double v, const solve_tolerance& t);
+
 struct solve_request {
     const nlohmann::json* document;  // the scenario file as parsed
     std::string path;                // keys joined by dots: "loan.rate", "gross_income.start"
@@ -86,13 +90,5 @@ solve_tolerance tolerance_of(const nlohmann::json& document, const std::string& 
 // "Reaches" is "is at least": the value returned is the bracket's end at which
 // the statistic is at least the target. Throws solve_refusal.
 solve_result solve_input(const solve_request& request);
-
-// {"input", "value", "statistic", "target", "achieved", "runs", "bracket",
-//  "tolerance", "measure", "seed"}
-nlohmann::ordered_json solve_document(const solve_result& result);
-
-// What the terminal shows: the value, the statistic it reaches, the bracket
-// and the runs.
-std::string solve_text(const solve_result& result, std::string_view scenario_name);
 
 }  // namespace propsim_tools

@@ -9,6 +9,8 @@
 #include "json_values.h"
 #include "parallel_runs.h"
 #include "solve.h"
+#include "solve_document.h"
+#include "solve_report.h"
 #include "summary_report.h"
 #include "terminal_text.h"
 

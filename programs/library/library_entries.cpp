@@ -24,6 +24,7 @@
 #include "sensitivity.h"
 #include "sensitivity_document.h"
 #include "solve.h"
+#include "solve_document.h"
 #include "terminal_text.h"
 
 namespace {

@@ -24,6 +24,7 @@
 #include "sensitivity_document.h"
 #include "series_rule.h"
 #include "solve.h"
+#include "solve_document.h"
 #include "svg_chart.h"
 #include "tornado_chart.h"
 #include "utf8_text.h"

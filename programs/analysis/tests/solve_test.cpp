@@ -12,6 +12,7 @@
 #include "scenario_loading.h"
 #include "simulation_run.h"
 #include "solve.h"
+#include "solve_document.h"
 
 namespace propsim_tools {
 namespace {
