@@ -23,6 +23,7 @@
 #include "sensitivity.h"
 #include "sensitivity_document.h"
 #include "solve.h"
+#include "starter_scenario.h"
 #include "terminal_text.h"
 
 namespace {
@@ -284,6 +285,14 @@ int propsim_tools_solve(const char* text, size_t length, const char* source, con
             out = propsim_tools::terminal_text((name.empty() ? "" : name + ": ") + e.what());
             return PROPSIM_TOOLS_BAD_INPUT;
         }
+    });
+}
+
+int propsim_tools_init(char** document)
+{
+    return guarded(document, [](std::string& out) {
+        out = propsim_tools::starter_scenario_text();
+        return PROPSIM_TOOLS_OK;
     });
 }
 
