@@ -23,6 +23,7 @@
 #include "sensitivity_document.h"
 #include "series_rule.h"
 #include "solve.h"
+#include "starter_scenario.h"
 #include "svg_chart.h"
 #include "tornado_chart.h"
 #include "utf8_text.h"
@@ -115,10 +116,13 @@ std::string example_name(const embedded_file& f)
     return std::string(f.name.substr(0, f.name.rfind(".json")));
 }
 
-ordered_json example_json(const embedded_file& f)
+// A scenario file's JSON, its comments left out.
+ordered_json file_json(std::string_view text)
 {
-    return ordered_json::parse(f.bytes, nullptr, true, true);
+    return ordered_json::parse(text, nullptr, true, true);
 }
+
+ordered_json example_json(const embedded_file& f) { return file_json(f.bytes); }
 
 // What a form holds for the field: a series, a number, a whole number, a
 // text, the measure, or the loan or depreciation block.
@@ -283,6 +287,12 @@ api_reply example_reply(std::string_view name)
         return error_reply(404, "no example named '" + std::string(name) + "'; known: " + known);
     }
     return {200, example_json(*f).dump(2)};
+}
+
+api_reply init_reply()
+{
+    const std::string_view text = starter_scenario_text();
+    return {200, ordered_json{{"text", text}, {"scenario", file_json(text)}}.dump()};
 }
 
 namespace {

@@ -56,6 +56,10 @@ api_reply examples_reply();
 // GET /api/examples/NAME: the example scenario as JSON (its comments left out).
 api_reply example_reply(std::string_view name);
 
+// GET /api/init: the starter property file `propsim init` writes, as its
+// text byte for byte ("text") and as JSON, its comments left out ("scenario").
+api_reply init_reply();
+
 // GET /api/fields: the fields a scenario file holds, in the order of the
 // library's parameters.
 api_reply fields_reply();
