@@ -58,6 +58,16 @@ std::uint32_t seed_parameter(std::string_view text)
     return static_cast<std::uint32_t>(std::get<std::int64_t>(seed));
 }
 
+// The one measure a request names (a name or 1 to 5), or empty for the
+// scenario's own.
+std::string_view single_measure_parameter(const query_parameters& query)
+{
+    const std::string_view name = parameter(query, "measure");
+    if (!name.empty() && find_measure(name) == nullptr)
+        refuse(400, "measure: " + unknown_measure_message(name));
+    return name;
+}
+
 // The relative change of a sensitivity run, 0 to 1; 0.1 when not given.
 double change_parameter(std::string_view text)
 {
@@ -196,11 +206,12 @@ api_reply proforma_reply(std::string_view body, const query_parameters& query,
 {
     try {
         const std::string file = file_parameter(parameter(query, "file"));
+        const std::string_view measure_name = single_measure_parameter(query);
         const scenario_input scenario = scenario_of(body, file);
         const auto pass = gate.enter(1);
         if (!pass) refuse(503, busy_message);
         const pro_forma p =
-            make_pro_forma(scenario, *chosen_measures("", scenario.measure).front());
+            make_pro_forma(scenario, *chosen_measures(measure_name, scenario.measure).front());
         return {200, document_text(pro_forma_document(p))};
     } catch (const refused& r) {
         return r.reply;
@@ -212,9 +223,7 @@ api_reply sensitivity_reply(std::string_view body, const query_parameters& query
 {
     try {
         const std::string file = file_parameter(parameter(query, "file"));
-        const std::string_view measure_name = parameter(query, "measure");
-        if (!measure_name.empty() && find_measure(measure_name) == nullptr)
-            refuse(400, "measure: " + unknown_measure_message(measure_name));
+        const std::string_view measure_name = single_measure_parameter(query);
         const std::uint32_t seed = seed_parameter(parameter(query, "seed"));
         const double change = change_parameter(parameter(query, "change"));
         const scenario_input scenario = scenario_of(body, file);
@@ -237,9 +246,7 @@ api_reply solve_reply(std::string_view body, const query_parameters& query, simu
 {
     try {
         const std::string file = file_parameter(parameter(query, "file"));
-        const std::string_view measure_name = parameter(query, "measure");
-        if (!measure_name.empty() && find_measure(measure_name) == nullptr)
-            refuse(400, "measure: " + unknown_measure_message(measure_name));
+        const std::string_view measure_name = single_measure_parameter(query);
         const std::string vary(parameter(query, "vary"));
         if (vary.empty()) refuse(400, "vary: name the input, such as purchase_price or loan.rate");
         const auto target = parse_solve_target(parameter(query, "target"));

@@ -35,7 +35,8 @@ api_reply run_reply(std::string_view body, const query_parameters& query, simula
 // POST /api/expand?file=…: what `propsim expand` writes for the scenario.
 api_reply expand_reply(std::string_view body, const query_parameters& query);
 
-// POST /api/proforma?file=…: what `propsim proforma --json` writes.
+// POST /api/proforma?measure=…&file=…: what `propsim proforma --measure …
+// --json` writes.
 api_reply proforma_reply(std::string_view body, const query_parameters& query,
                          simulation_gate& gate);
 

@@ -102,6 +102,16 @@ class ApiTest(SharedServerTest):
                 self.assertTrue(bad.json()["error"].startswith("case.json: depreciation.years: "))
                 self.assertEqual(bad.json()["field"], "depreciation")
 
+    def test_proforma_takes_the_programs_measure(self):
+        eight = example_path("eight-units-loan")
+        reply = request(self.server, "POST", "/api/proforma", read(eight), query={"measure": "npv_before_tax"})
+        self.assertEqual(reply.status, 200, reply.raw)
+        self.assertEqual(reply.raw, program_output("proforma", eight, "--measure", "npv_before_tax", "--json", "OUT"))
+        self.assertEqual(reply.json()["measure"], "npv_before_tax")
+        refused = request(self.server, "POST", "/api/proforma", read(eight), query={"measure": "all"})
+        self.assertEqual(refused.status, 400)
+        self.assertIn("measure: unknown measure 'all'", refused.json()["error"])
+
     def test_init_is_the_starter_file_whose_pro_forma_is_the_programs(self):
         reply = request(self.server, "GET", "/api/init")
         self.assertEqual(reply.status, 200, reply.raw)
