@@ -20,7 +20,10 @@ class ProForma(Record):
     """The pro forma as the program's `propsim proforma --json` writes it, a
     read-only mapping with the same keys: initial_investment, years (30
     mappings: year, effective_income, ..., selling_cost), holding_years,
-    measure, discount_rate, npv, irr, value (None where there is no answer)."""
+    measure, discount_rate, npv, irr, value (None where there is no answer);
+    for a property description each year holds the analyst's lines too
+    (potential_rent, ..., dscr), followed by sale, metrics and labels (each
+    key's words)."""
 
     __slots__ = ()
 
