@@ -15,7 +15,7 @@ import sys
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 PAGE = os.path.join(HERE, "..", "json-api.md")
-DOCUMENTS = ("run", "proforma", "sensitivity", "solve", "fields", "model", "error")
+DOCUMENTS = ("run", "proforma", "sensitivity", "solve", "init", "fields", "model", "error")
 
 
 def load(name):

@@ -25,6 +25,7 @@
 #include "sensitivity_document.h"
 #include "solve.h"
 #include "solve_document.h"
+#include "starter_scenario.h"
 #include "terminal_text.h"
 
 namespace {
@@ -286,6 +287,14 @@ int propsim_tools_solve(const char* text, size_t length, const char* source, con
             out = propsim_tools::terminal_text((name.empty() ? "" : name + ": ") + e.what());
             return PROPSIM_TOOLS_BAD_INPUT;
         }
+    });
+}
+
+int propsim_tools_init(char** document)
+{
+    return guarded(document, [](std::string& out) {
+        out = propsim_tools::starter_scenario_text();
+        return PROPSIM_TOOLS_OK;
     });
 }
 

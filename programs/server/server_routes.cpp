@@ -56,6 +56,7 @@ std::optional<http_response> get_response(std::string_view path)
 {
     if (path == "/api/fields") return json_response(fields_reply());
     if (path == "/api/model") return json_response(model_reply());
+    if (path == "/api/init") return json_response(init_reply());
     if (path == examples_path) return json_response(examples_reply());
     if (path.starts_with(examples_path) && path[examples_path.size()] == '/') {
         const std::string_view name = path.substr(examples_path.size() + 1);

@@ -25,6 +25,7 @@
 #include "series_rule.h"
 #include "solve.h"
 #include "solve_document.h"
+#include "starter_scenario.h"
 #include "svg_chart.h"
 #include "tornado_chart.h"
 #include "utf8_text.h"
@@ -57,6 +58,16 @@ std::uint32_t seed_parameter(std::string_view text)
     auto seed = decimal_whole_number(text, 0, UINT32_MAX);
     if (const auto* problem = std::get_if<std::string>(&seed)) refuse(400, "seed: " + *problem);
     return static_cast<std::uint32_t>(std::get<std::int64_t>(seed));
+}
+
+// The one measure a request names (a name or 1 to 5), or empty for the
+// scenario's own.
+std::string_view single_measure_parameter(const query_parameters& query)
+{
+    const std::string_view name = parameter(query, "measure");
+    if (!name.empty() && find_measure(name) == nullptr)
+        refuse(400, "measure: " + unknown_measure_message(name));
+    return name;
 }
 
 // The relative change of a sensitivity run, 0 to 1; 0.1 when not given.
@@ -117,10 +128,13 @@ std::string example_name(const embedded_file& f)
     return std::string(f.name.substr(0, f.name.rfind(".json")));
 }
 
-ordered_json example_json(const embedded_file& f)
+// A scenario file's JSON, its comments left out.
+ordered_json file_json(std::string_view text)
 {
-    return ordered_json::parse(f.bytes, nullptr, true, true);
+    return ordered_json::parse(text, nullptr, true, true);
 }
+
+ordered_json example_json(const embedded_file& f) { return file_json(f.bytes); }
 
 // What a form holds for the field: a series, a number, a whole number, a
 // text, the measure, or the loan or depreciation block.
@@ -194,11 +208,12 @@ api_reply proforma_reply(std::string_view body, const query_parameters& query,
 {
     try {
         const std::string file = file_parameter(parameter(query, "file"));
+        const std::string_view measure_name = single_measure_parameter(query);
         const scenario_input scenario = scenario_of(body, file);
         const auto pass = gate.enter(1);
         if (!pass) refuse(503, busy_message);
         const pro_forma p =
-            make_pro_forma(scenario, *chosen_measures("", scenario.measure).front());
+            make_pro_forma(scenario, *chosen_measures(measure_name, scenario.measure).front());
         return {200, document_text(pro_forma_document(p))};
     } catch (const refused& r) {
         return r.reply;
@@ -210,9 +225,7 @@ api_reply sensitivity_reply(std::string_view body, const query_parameters& query
 {
     try {
         const std::string file = file_parameter(parameter(query, "file"));
-        const std::string_view measure_name = parameter(query, "measure");
-        if (!measure_name.empty() && find_measure(measure_name) == nullptr)
-            refuse(400, "measure: " + unknown_measure_message(measure_name));
+        const std::string_view measure_name = single_measure_parameter(query);
         const std::uint32_t seed = seed_parameter(parameter(query, "seed"));
         const double change = change_parameter(parameter(query, "change"));
         const scenario_input scenario = scenario_of(body, file);
@@ -235,9 +248,7 @@ api_reply solve_reply(std::string_view body, const query_parameters& query, simu
 {
     try {
         const std::string file = file_parameter(parameter(query, "file"));
-        const std::string_view measure_name = parameter(query, "measure");
-        if (!measure_name.empty() && find_measure(measure_name) == nullptr)
-            refuse(400, "measure: " + unknown_measure_message(measure_name));
+        const std::string_view measure_name = single_measure_parameter(query);
         const std::string vary(parameter(query, "vary"));
         if (vary.empty()) refuse(400, "vary: name the input, such as purchase_price or loan.rate");
         const auto target = parse_solve_target(parameter(query, "target"));
@@ -285,6 +296,12 @@ api_reply example_reply(std::string_view name)
         return error_reply(404, "no example named '" + std::string(name) + "'; known: " + known);
     }
     return {200, example_json(*f).dump(2)};
+}
+
+api_reply init_reply()
+{
+    const std::string_view text = starter_scenario_text();
+    return {200, ordered_json{{"text", text}, {"scenario", file_json(text)}}.dump()};
 }
 
 namespace {

@@ -35,7 +35,8 @@ api_reply run_reply(std::string_view body, const query_parameters& query, simula
 // POST /api/expand?file=…: what `propsim expand` writes for the scenario.
 api_reply expand_reply(std::string_view body, const query_parameters& query);
 
-// POST /api/proforma?file=…: what `propsim proforma --json` writes.
+// POST /api/proforma?measure=…&file=…: what `propsim proforma --measure …
+// --json` writes.
 api_reply proforma_reply(std::string_view body, const query_parameters& query,
                          simulation_gate& gate);
 
@@ -55,6 +56,10 @@ api_reply examples_reply();
 
 // GET /api/examples/NAME: the example scenario as JSON (its comments left out).
 api_reply example_reply(std::string_view name);
+
+// GET /api/init: the starter property file `propsim init` writes, as its
+// text byte for byte ("text") and as JSON, its comments left out ("scenario").
+api_reply init_reply();
 
 // GET /api/fields: the fields a scenario file holds, in the order of the
 // library's parameters.

@@ -15,7 +15,8 @@ Many scenarios at once, in order, on threads or any executor (Dask's too):
     results = propsim.simulate_many(["a.json", "b.json"], "npv_after_tax", seed=1)
     propsim.to_dataframe(results)                     # one row per run (pandas)
 
-The 30-number form of a file with rules: propsim.expand("office.json").
+A starter property file to edit: propsim.init("property.json"). The 30-number
+form of a file with rules or a property block: propsim.expand("office.json").
 The base case without shocks, year by year: propsim.proforma("office.json")
 (.to_dataframe() for pandas); which input drives the outcome:
 propsim.sensitivity("office.json", seed=1).to_dataframe(); the price to offer,
@@ -28,7 +29,7 @@ PROPSIM_TOOLS_LIBRARY and ZIPSTATS_LIBRARY (paths to the files) choose others.
 
 from .batch import simulate_many
 from .proforma import ProForma, proforma
-from .scenario import PlausibilityWarning, Scenario, expand, load_scenario
+from .scenario import PlausibilityWarning, Scenario, expand, init, load_scenario
 from .sensitivity import Sensitivity, sensitivity
 from .solve import Solution, solve
 from .simulation import (MEASURES, NO_SOLUTION, PERCENTILE_COUNT, SUMMARY_COLUMNS, SUMMARY_PERCENTILES,
@@ -39,8 +40,8 @@ from .zipstats import NOT_AVAILABLE, OUTPUT_NAMES, lookup
 
 __all__ = ["MEASURES", "NO_SOLUTION", "NOT_AVAILABLE", "OUTPUT_NAMES", "PERCENTILE_COUNT", "SUMMARY_COLUMNS",
            "SUMMARY_PERCENTILES", "TRIAL_COUNT", "YEAR_COUNT", "PlausibilityWarning", "ProForma", "Result",
-           "Scenario", "Sensitivity", "Solution", "expand", "load_scenario", "lookup", "proforma", "sensitivity",
-           "simulate", "simulate_many", "solve", "to_dataframe", "version"]
+           "Scenario", "Sensitivity", "Solution", "expand", "init", "load_scenario", "lookup", "proforma",
+           "sensitivity", "simulate", "simulate_many", "solve", "to_dataframe", "version"]
 
 
 def __getattr__(name):

@@ -35,11 +35,12 @@ def _tools():
     library.propsim_tools_solve.argtypes = [ctypes.c_char_p, ctypes.c_size_t, ctypes.c_char_p, ctypes.c_char_p,
                                             ctypes.c_char_p, ctypes.c_int, ctypes.c_uint, ctypes.c_uint,
                                             ctypes.POINTER(ctypes.c_void_p)]
+    library.propsim_tools_init.argtypes = [ctypes.POINTER(ctypes.c_void_p)]
     library.propsim_tools_input_limit.argtypes = []
     library.propsim_tools_input_limit.restype = ctypes.c_size_t
     for entry in (library.propsim_tools_read_scenario, library.propsim_tools_summarise,
                   library.propsim_tools_simulate, library.propsim_tools_simulate_each, library.propsim_tools_proforma,
-                  library.propsim_tools_sensitivity, library.propsim_tools_solve):
+                  library.propsim_tools_sensitivity, library.propsim_tools_solve, library.propsim_tools_init):
         entry.restype = ctypes.c_int
     return library
 
@@ -63,9 +64,14 @@ def call(entry_name, *arguments):
     """Calls the entry with `arguments` and the document pointer; returns the
     document's JSON as Python values. Bad input raises ValueError with the
     program's message."""
+    return json.loads(call_text(entry_name, *arguments))
+
+
+def call_text(entry_name, *arguments):
+    """As call(), the document's text as it stands (a file's, comments and all)."""
     status, text = _called(entry_name, arguments)
     _raise_failure(entry_name, status, text)
-    return json.loads(text)
+    return text
 
 
 def call_filling(entry_name, *arguments):

@@ -2,6 +2,7 @@
 
 from __future__ import annotations
 
+import math
 import os
 from collections.abc import Mapping
 from typing import TYPE_CHECKING, Any, Optional, Union
@@ -19,7 +20,10 @@ class ProForma(Record):
     """The pro forma as the program's `propsim proforma --json` writes it, a
     read-only mapping with the same keys: initial_investment, years (30
     mappings: year, effective_income, ..., selling_cost), holding_years,
-    measure, discount_rate, npv, irr, value (None where there is no answer)."""
+    measure, discount_rate, npv, irr, value (None where there is no answer);
+    for a property description each year holds the analyst's lines too
+    (potential_rent, ..., dscr), followed by sale, metrics and labels (each
+    key's words)."""
 
     __slots__ = ()
 
@@ -28,14 +32,38 @@ class ProForma(Record):
         self._data = dict(document)
 
     def to_dataframe(self) -> pandas.DataFrame:
-        """One row per year (the index, 1 to 30), a column per series. Needs pandas."""
+        """For a property description, the analyst's rows as the program
+        shows them: a row per line, indexed by its words (the document's
+        labels: "net operating income", ...), a column per year up to the
+        sale (1 to holding_years), then the sale's lines with a value in the
+        sale year only (NaN before it); the deal's metrics stay in
+        self["metrics"]. For a file at library level, one row per year (the
+        index, 1 to 30), a column per series. Needs pandas."""
         import pandas
-        return pandas.DataFrame.from_records(self._data["years"], index="year")
+        d = self._data
+        if "labels" not in d:
+            return pandas.DataFrame.from_records(d["years"], index="year")
+        held = d["years"][:d["holding_years"]]
+        labels, sale = d["labels"], d["sale"]
+        # The sale's lines are the labels the sale holds; a year also holds
+        # some of them under the same key (the library's series).
+        sale_lines = [key for key in labels if key in sale]
+        year_lines = [key for key in labels if key in held[0] and key not in sale]
+        before_sale = [math.nan] * (len(held) - 1)
+        values = ([[_number(year[key]) for year in held] for key in year_lines]
+                  + [before_sale + [_number(sale[key])] for key in sale_lines])
+        return pandas.DataFrame(values, index=pandas.Index([labels[k] for k in year_lines + sale_lines], name="line"),
+                                columns=pandas.Index([year["year"] for year in held], name="year"), dtype=float)
 
     def __repr__(self) -> str:
         d = self._data
         figures = ", ".join(f"{k}={d.get(k)!r}" for k in ("measure", "holding_years", "npv", "irr"))
         return f"ProForma({figures}, initial_investment={d.get('initial_investment')!r})"
+
+
+def _number(value: Optional[float]) -> float:
+    """A figure of the document, NaN for one without a result (null)."""
+    return math.nan if value is None else value
 
 
 def proforma(scenario: ScenarioSource, measure: Optional[Union[str, int]] = None) -> ProForma:

@@ -178,3 +178,16 @@ def expand(source: ScenarioSource) -> dict[str, Any]:
     ready for json.dump(); it reads back to the same scenario. `source` is as
     for load_scenario()."""
     return _read(source, False)[0]
+
+
+def init(file: Optional[Union[str, os.PathLike]] = None) -> str:
+    """The starter property file, as `propsim init` writes it: a property
+    description with every input commented with its unit, which runs as it
+    stands (load_scenario() reads the text). With `file`, also writes it
+    there as a new file, as the program does: an existing one raises
+    FileExistsError and is left as it was."""
+    text = _tools.call_text("propsim_tools_init")
+    if file is not None:
+        with open(file, "x", encoding="utf-8", newline="") as f:
+            f.write(text)
+    return text

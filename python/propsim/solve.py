@@ -58,8 +58,9 @@ def solve(scenario: ScenarioSource, vary: str, target: Union[str, Tuple[str, flo
 
     scenario: anything load_scenario() reads.
     vary: the number's keys in the file as written joined by dots
-        ("loan.rate", "gross_income.start"; for a Scenario, in its expanded
-        form); whatever follows from the number follows.
+        ("loan.rate", "property.rent.start"; for a Scenario, in the property
+        description it was read from, or in its expanded form when it is at
+        library level); whatever follows from the number follows.
     target: "STAT=VALUE" or (STAT, VALUE), STAT being "mean" or "P1" to "P99".
     measure: a name or number of MEASURES; None takes the scenario's own.
     seed: one seed for every run; None takes the clock's (in the result's "seed").

@@ -1,12 +1,17 @@
 """proforma() is the program's `propsim proforma --json`, key for key."""
 
+import csv
+import io
 import json
+import math
 import tempfile
 import unittest
 from pathlib import Path
 
 import propsim
 from support import EXAMPLES, OFFICE, PROGRAM, run_program
+
+EIGHT_UNITS = EXAMPLES / "eight-units-loan.json"
 
 
 @unittest.skipUnless(PROGRAM, "PROPSIM_PROGRAM is not set")
@@ -66,6 +71,26 @@ class ProForma(unittest.TestCase):
         self.assertEqual(frame.index.tolist(), list(range(1, propsim.YEAR_COUNT + 1)))
         self.assertEqual(frame.loc[3, "effective_income"], record["years"][2]["effective_income"])
         self.assertRegex(repr(record), r"^ProForma\(measure='irr_after_tax', holding_years=10, npv=")
+
+    def test_a_property_descriptions_dataframe_holds_the_programs_lines(self):
+        with tempfile.TemporaryDirectory() as folder:
+            for holding_years in ("10", "4"):
+                with self.subTest(holding_years=holding_years):
+                    finished = run_program("proforma", str(EIGHT_UNITS), "--holding-years", holding_years,
+                                           "--csv", "-", folder=folder)
+                    self.assertEqual(finished.returncode, 0, finished.stderr)
+                    lines = list(csv.DictReader(io.StringIO(finished.stdout)))
+                    changed = dict(json.loads(EIGHT_UNITS.read_text()), holding_years=int(holding_years))
+                    frame = propsim.proforma(changed).to_dataframe()
+                    self.assertEqual(frame.columns.tolist(), list(range(1, int(holding_years) + 1)))
+                    shown = {(label, year): value for label, row in frame.iterrows()
+                             for year, value in row.items() if not math.isnan(value)}
+                    # Every line of a year or of the sale, and nothing else, in the program's order.
+                    self.assertEqual(shown, {(line["label"], int(line["year"])): float(line["value"])
+                                             for line in lines if line["year"]})
+                    self.assertEqual(frame.index.tolist(),
+                                     list(dict.fromkeys(line["label"] for line in lines if line["year"])))
+                    self.assertTrue(math.isnan(frame.loc["sale price", 1]))
 
 
 if __name__ == "__main__":

@@ -100,6 +100,45 @@ class SameAsTheProgram(unittest.TestCase):
 
 
 @unittest.skipUnless(PROGRAM, "PROPSIM_PROGRAM is not set")
+@unittest.skipUnless(PROGRAM, "PROPSIM_PROGRAM is not set")
+class PropertyDescriptions(unittest.TestCase):
+    def test_init_is_the_programs_starter_file_and_runs_as_written(self):
+        with tempfile.TemporaryDirectory() as folder:
+            written = run_program("init", folder=folder)
+            self.assertEqual(written.returncode, 0, written.stderr)
+            path = Path(folder) / "starter.json"
+            self.assertEqual(propsim.init(path), written.stdout)
+            self.assertEqual(path.read_text(), written.stdout)
+            ran = run_program("run", "starter.json", "--seed", "4", "--json", "out.json", "--quiet", folder=folder)
+            self.assertEqual(ran.returncode, 0, ran.stderr)
+            program_run = json.loads((Path(folder) / "out.json").read_text())["runs"][0]
+            result = propsim.simulate(propsim.load_scenario(propsim.init(), strict=True), seed=4)
+            self.assertEqual((result.measure, result.mean), (program_run["measure"], program_run["mean"]))
+
+            path.write_text("{}")
+            with self.assertRaises(FileExistsError):
+                propsim.init(path)
+            self.assertEqual(path.read_text(), "{}")
+
+    def test_expand_is_the_programs_and_runs_to_the_same_bits(self):
+        with tempfile.TemporaryDirectory() as folder:
+            starter = Path(folder) / "starter.json"
+            propsim.init(starter)
+            described = [e for e in sorted(EXAMPLES.glob("*.json")) if "property" in json.loads(e.read_text())]
+            self.assertTrue(described)
+            for source in described + [starter]:
+                with self.subTest(source.name):
+                    finished = run_program("expand", str(source), "-o", "expanded.json", folder=folder)
+                    self.assertEqual(finished.returncode, 0, finished.stderr)
+                    expanded = propsim.expand(source)
+                    self.assertEqual(expanded, json.loads((Path(folder) / "expanded.json").read_text()))
+                    self.assertNotIn("property", expanded)
+                    for measure in propsim.MEASURES:
+                        # All but where the scenario came from.
+                        runs = [propsim.simulate(s, measure, seed=9) for s in (expanded, source)]
+                        self.assertEqual(*[{n: getattr(r, n) for n in r.__slots__ if n != "file"} for r in runs])
+
+
 class Warnings(unittest.TestCase):
     def test_the_programs_warnings_as_warnings_or_with_strict_as_errors(self):
         text = EIGHT_UNITS.read_text().replace('"discount_rate": 0.08', '"discount_rate": 8')

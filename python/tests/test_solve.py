@@ -13,16 +13,22 @@ EIGHT_UNITS = EXAMPLES / "eight-units-loan.json"
 class Solve(unittest.TestCase):
     @unittest.skipUnless(PROGRAM, "PROPSIM_PROGRAM is not set")
     def test_the_programs_document(self):
-        with tempfile.TemporaryDirectory() as folder:
-            finished = run_program("solve", str(EIGHT_UNITS), "--vary", "purchase_price", "--target", "P20=0.05",
-                                   "--seed", "3", "--json", folder=folder)
-        self.assertEqual(finished.returncode, 0, finished.stderr)
-        document = json.loads(finished.stdout)
-        solution = propsim.solve(EIGHT_UNITS, "purchase_price", "P20=0.05", seed=3, threads=2)
-        self.assertEqual(dict(solution), document)
-        self.assertEqual(list(solution), list(document))
-        self.assertEqual(propsim.solve(propsim.load_scenario(EIGHT_UNITS), "purchase_price", ("P20", 0.05),
-                                       seed=3), solution)
+        # A number of the file and one of its property block, which the
+        # library's inputs are derived from again at every step.
+        cases = [("purchase_price", ("P20", 0.05), None), ("property.rent.start", ("mean", 0.0), "npv_after_tax")]
+        for vary, (statistic, value), measure in cases:
+            with self.subTest(vary=vary), tempfile.TemporaryDirectory() as folder:
+                target = f"{statistic}={value}"
+                chosen = ["--measure", measure] if measure else []
+                finished = run_program("solve", str(EIGHT_UNITS), "--vary", vary, "--target", target, *chosen,
+                                       "--seed", "3", "--json", folder=folder)
+                self.assertEqual(finished.returncode, 0, finished.stderr)
+                document = json.loads(finished.stdout)
+                solution = propsim.solve(EIGHT_UNITS, vary, target, measure, seed=3, threads=2)
+                self.assertEqual(dict(solution), document)
+                self.assertEqual(list(solution), list(document))
+                self.assertEqual(propsim.solve(propsim.load_scenario(EIGHT_UNITS), vary, (statistic, value),
+                                               measure, seed=3), solution)
 
     def test_the_value_reaches_the_target_where_the_brackets_other_end_does_not(self):
         solution = propsim.solve(OFFICE, "gross_income.start", "mean=0", "npv_after_tax", seed=2)

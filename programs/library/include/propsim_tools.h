@@ -110,6 +110,11 @@ PROPSIM_TOOLS_API int propsim_tools_solve(const char* text, size_t length, const
                                           const char* vary, const char* target, int measure,
                                           unsigned seed, unsigned threads, char** document);
 
+/* The starter property file `propsim init` writes, byte for byte: a
+ * property description with comments that runs as it stands. Always
+ * PROPSIM_TOOLS_OK unless memory runs out. */
+PROPSIM_TOOLS_API int propsim_tools_init(char** document);
+
 /* The most bytes of scenario text the entries above read, as the program
  * reads at most from one file (16 MiB): more is bad input. */
 PROPSIM_TOOLS_API size_t propsim_tools_input_limit(void);

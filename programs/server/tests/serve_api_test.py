@@ -5,6 +5,7 @@ import json
 import os
 import signal
 import socket
+import tempfile
 import threading
 import time
 import unittest
@@ -100,6 +101,35 @@ class ApiTest(SharedServerTest):
                 self.assertEqual(bad.status, 400)
                 self.assertTrue(bad.json()["error"].startswith("case.json: depreciation.years: "))
                 self.assertEqual(bad.json()["field"], "depreciation")
+
+    def test_proforma_takes_the_programs_measure(self):
+        eight = example_path("eight-units-loan")
+        reply = request(self.server, "POST", "/api/proforma", read(eight), query={"measure": "npv_before_tax"})
+        self.assertEqual(reply.status, 200, reply.raw)
+        self.assertEqual(reply.raw, program_output("proforma", eight, "--measure", "npv_before_tax", "--json", "OUT"))
+        self.assertEqual(reply.json()["measure"], "npv_before_tax")
+        refused = request(self.server, "POST", "/api/proforma", read(eight), query={"measure": "all"})
+        self.assertEqual(refused.status, 400)
+        self.assertIn("measure: unknown measure 'all'", refused.json()["error"])
+
+    def test_init_is_the_starter_file_whose_pro_forma_is_the_programs(self):
+        reply = request(self.server, "GET", "/api/init")
+        self.assertEqual(reply.status, 200, reply.raw)
+        starter = reply.json()
+        written = program_stdout("init")
+        self.assertEqual(starter["text"].encode(), written)
+        with tempfile.TemporaryDirectory() as folder:
+            path = os.path.join(folder, "starter.json")
+            with open(path, "wb") as f:
+                f.write(written)
+            # The text with its comments and the JSON without them read alike.
+            for body in (written, json.dumps(starter["scenario"]).encode()):
+                for endpoint, command in (("/api/proforma", ["proforma", path, "--json", "OUT"]),
+                                          ("/api/expand", ["expand", path, "-o", "OUT"])):
+                    with self.subTest(endpoint=endpoint, commented=body == written):
+                        answered = request(self.server, "POST", endpoint, body)
+                        self.assertEqual(answered.status, 200, answered.raw)
+                        self.assertEqual(answered.raw, program_output(*command))
 
     def test_sensitivity_is_what_the_command_writes_with_its_tornado(self):
         eight = example_path("eight-units-loan")
