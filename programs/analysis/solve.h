@@ -10,13 +10,13 @@
 #include <array>
 #include <cstdint>
 #include <optional>
-#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <variant>
 
 #include <nlohmann/json.hpp>
 
+#include "json_path.h"
 #include "measures.h"
 
 namespace propsim_tools {
@@ -74,9 +74,8 @@ struct solve_result {
 // Why the input cannot be solved for: the path names no number of the file,
 // no value in the range searched reaches the target, or the statistic does
 // not move one way as the input moves.
-struct solve_refusal : std::runtime_error {
-    using std::runtime_error::runtime_error;
-};
+// The refusals of the path's functions are among them.
+using solve_refusal = path_refusal;
 
 // The tolerance of the number the path names in the document; throws
 // solve_refusal when it names none.

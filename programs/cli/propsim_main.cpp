@@ -144,8 +144,9 @@ int run_command_line(int argc, char** argv)
     sensitivity_options sensitivity_settings;
     CLI::App* sensitivity = app.add_subcommand(
         "sensitivity",
-        "Move every input down and up by a relative change, all with one seed, and rank the "
-        "inputs by the swing of the mean.");
+        "Move every input down and up alone, all with one seed, and rank the inputs by the swing "
+        "of the mean: a property description's amounts by a relative change, its rates and "
+        "shares by points, its years by one.");
     sensitivity->add_option("scenario", sensitivity_settings.scenario_file, "Scenario file (JSON)")
         ->required();
     sensitivity->add_option(
@@ -157,7 +158,12 @@ int run_command_line(int argc, char** argv)
         "Seed of every run, 0 to 4294967295; default: the clock (printed)");
     add_number_option(
         sensitivity, "--change", [&](double change) { sensitivity_settings.change = change; },
-        "Relative change of each input, 0 to 1; default 0.1");
+        "Relative change of each amount (of every input of a library-level file), 0 to 1; "
+        "default 0.1");
+    add_number_option(
+        sensitivity, "--points", [&](double points) { sensitivity_settings.points = points; },
+        "Absolute change of a property description's rates and shares, 0 to 1; default 0.01 "
+        "(one percentage point)");
     sensitivity->add_option("--json", sensitivity_settings.json_path,
                             "Write the figures to this JSON file (- for standard output)");
     sensitivity->add_option("--csv", sensitivity_settings.csv_path,

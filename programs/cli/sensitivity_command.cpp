@@ -2,6 +2,8 @@
 
 #include <ostream>
 
+#include <nlohmann/json.hpp>
+
 #include "command_outputs.h"
 #include "exit_status.h"
 #include "json_values.h"
@@ -26,19 +28,25 @@ int sensitivity_command(const sensitivity_options& options, std::ostream& out, s
         err << "propsim: --change: " << *problem << "\n";
         return exit_bad_input;
     }
+    if (const auto problem = points_problem(options.points)) {
+        err << "propsim: --points: " << *problem << "\n";
+        return exit_bad_input;
+    }
     const std::vector<requested_output> outputs{
         {"--json", options.json_path}, {"--csv", options.csv_path}, {"--svg", options.svg_path}};
     if (!outputs_can_be_written(outputs, {options.scenario_file}, err)) return exit_bad_input;
+    nlohmann::json document;
     const std::optional<scenario_input> loaded =
-        load_scenario_reporting(options.scenario_file, options.warnings, err);
+        load_scenario_reporting(options.scenario_file, options.warnings, err, &document);
     if (!loaded) return exit_bad_input;
     const scenario_input& scenario = *loaded;
     const measure_info* measure = chosen_measures(options.measure, scenario.measure).front();
     try {
         const std::uint32_t seed = options.seed.value_or(propsim_clock_seed());
         const sensitivity_result r =
-            run_sensitivity(scenario, *measure, seed, options.change,
-                            options.threads > 0 ? options.threads : default_thread_count());
+            run_sensitivity(scenario, &document, *measure,
+                            {seed, options.change, options.points,
+                             options.threads > 0 ? options.threads : default_thread_count()});
         const std::vector<std::string> contents{
             options.json_path.empty() ? "" : document_text(sensitivity_document(r)),
             options.csv_path.empty() ? "" : sensitivity_csv(r),

@@ -30,24 +30,18 @@ int solve_command(const solve_options& options, std::ostream& out, std::ostream&
         return exit_bad_input;
     }
     nlohmann::json document;
-    auto loaded = load_scenario_file(options.scenario_file, &document);
-    if (const auto* message = std::get_if<std::string>(&loaded)) {
-        err << "propsim: " << terminal_text(*message) << "\n";
-        return exit_bad_input;
-    }
-    const checked_scenario& checked = std::get<checked_scenario>(loaded);
-    if (!report_warnings(options.scenario_file, checked.warnings, options.warnings, err))
-        return exit_bad_input;
-    if (measure == nullptr)
-        measure = find_measure(checked.scenario.measure.value_or(default_measure));
+    const std::optional<scenario_input> loaded =
+        load_scenario_reporting(options.scenario_file, options.warnings, err, &document);
+    if (!loaded) return exit_bad_input;
+    if (measure == nullptr) measure = find_measure(loaded->measure.value_or(default_measure));
     const std::uint32_t seed = options.seed.value_or(propsim_clock_seed());
     try {
         const solve_result r =
             solve_input({&document, options.vary, std::get<solve_target>(target), measure, seed,
                          options.threads > 0 ? options.threads : default_thread_count()});
-        const std::string report =
-            options.json ? document_text(solve_document(r))
-                         : summary_heading(seed) + "\n" + solve_text(r, checked.scenario.name);
+        const std::string report = options.json
+                                       ? document_text(solve_document(r))
+                                       : summary_heading(seed) + "\n" + solve_text(r, loaded->name);
         return write_command_outputs({}, {}, report, out, err);
     } catch (const solve_refusal& e) {
         err << "propsim: " << terminal_text(options.scenario_file) << ": "

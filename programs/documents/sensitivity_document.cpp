@@ -34,10 +34,15 @@ ordered_json sensitivity_document(const sensitivity_result& r)
                           {"high_value", values_json(input.high_value, input.is_series)},
                           {"low", figures_json(input.low)},
                           {"high", figures_json(input.high)}});
-    return {{"base", figures_json(r.base)},     {"change", r.change},
-            {"inputs", std::move(inputs)},      {"measure", r.measure->name},
-            {"holding_years", r.holding_years}, {"seed", r.seed},
-            {"threshold", r.threshold}};
+    ordered_json document{{"base", figures_json(r.base)}, {"change", r.change}};
+    if (r.points) document["points"] = *r.points;
+    document["inputs"] = std::move(inputs);
+    document["no_effect"] = r.no_effect;
+    document["measure"] = r.measure->name;
+    document["holding_years"] = r.holding_years;
+    document["seed"] = r.seed;
+    document["threshold"] = r.threshold;
+    return document;
 }
 
 }  // namespace propsim_tools

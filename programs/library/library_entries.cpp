@@ -243,16 +243,18 @@ int propsim_tools_sensitivity(const char* text, size_t length, const char* sourc
                               unsigned seed, double change, unsigned threads, char** document)
 {
     return guarded(document, [&](std::string& out) {
-        const auto scenario = read_scenario(text, length, source, out);
+        nlohmann::json written;
+        const auto scenario = read_scenario(text, length, source, out, &written);
         const measure_info* m = scenario ? chosen_measure(*scenario, measure, out) : nullptr;
         if (m == nullptr) return PROPSIM_TOOLS_BAD_INPUT;
         if (const auto problem = propsim_tools::change_problem(change)) {
             out = "change: " + *problem;
             return PROPSIM_TOOLS_BAD_INPUT;
         }
+        // Rates and shares of a property description move by one percentage point.
         const auto result = propsim_tools::run_sensitivity(
-            *scenario, *m, seed, change,
-            threads > 0 ? threads : propsim_tools::default_thread_count());
+            *scenario, &written, *m,
+            {seed, change, 0.01, threads > 0 ? threads : propsim_tools::default_thread_count()});
         out = propsim_tools::compact_document_text(propsim_tools::sensitivity_document(result));
         return PROPSIM_TOOLS_OK;
     });

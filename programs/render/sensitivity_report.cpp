@@ -45,12 +45,16 @@ std::string sensitivity_text(const sensitivity_result& r, const scenario_input& 
 
     std::string out = scenario.name.empty() ? "" : terminal_text(scenario.name) + "\n";
     out += std::string(m.title) + ", sold after year " + std::to_string(r.holding_years) +
-           ", seed " + std::to_string(r.seed) + ": each input moved by " +
-           format_percent(r.change, 1) + " down and up\n";
+           ", seed " + std::to_string(r.seed) + ": " + moves_text(r) + "\n";
     out += "  base: mean " + value(r.base.mean) + ", P5 " + value(r.base.p5) + ", P95 " +
            value(r.base.p95) + ", share below " + format_measure_value(r.threshold, m) + " " +
            share(r.base.share_below) + "\n";
     out += render_table(rows, "  ");
+    if (!r.no_effect.empty()) {
+        out += "  no effect (not run):";
+        for (const std::string& name : r.no_effect) out += " " + name;
+        out += "\n";
+    }
     if (m.is_rate()) out += "  " + rate_precision_note() + "\n";
     return out;
 }

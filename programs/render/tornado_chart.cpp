@@ -43,8 +43,7 @@ std::string tornado_svg(const sensitivity_result& r, const scenario_input& scena
              "font-size=\"17\" font-weight=\"bold\"");
     svg.text(20, 48,
              std::string(m.title) + " (mean of " + format_amount(PROPSIM_TRIAL_COUNT) +
-                 " trials, seed " + std::to_string(r.seed) + "), each input moved by " +
-                 format_percent(r.change, 1) + " down and up",
+                 " trials, seed " + std::to_string(r.seed) + "), " + moves_text(r),
              "fill=\"#444\"");
     if (!r.base.mean || !std::isfinite(*r.base.mean)) {
         svg.text(width / 2, plot_top + 40, "The base case has no finite mean: nothing to chart.",
@@ -54,9 +53,11 @@ std::string tornado_svg(const sensitivity_result& r, const scenario_input& scena
     const axis x = value_range(r);
     const double base_x = x.position(*r.base.mean, plot_left, plot_right);
     svg.rect(20, 62, 12, 12, std::string("fill=\"") + low_colour + "\"");
-    svg.text(38, 73, "input " + format_percent(-r.change, 1), "font-size=\"12\"");
+    svg.text(38, 73, r.points ? std::string("input down") : "input " + format_percent(-r.change, 1),
+             "font-size=\"12\"");
     svg.rect(140, 62, 12, 12, std::string("fill=\"") + high_colour + "\"");
-    svg.text(158, 73, "input +" + format_percent(r.change, 1), "font-size=\"12\"");
+    svg.text(158, 73, r.points ? std::string("input up") : "input +" + format_percent(r.change, 1),
+             "font-size=\"12\"");
 
     for (std::size_t k = 0; k < r.inputs.size(); ++k) {
         const moved_input& input = r.inputs[k];

@@ -31,9 +31,9 @@ bool report_warnings(const std::string& file, const std::vector<plausibility_war
 
 std::optional<scenario_input> load_scenario_reporting(const std::string& file,
                                                       const warning_policy& policy,
-                                                      std::ostream& err)
+                                                      std::ostream& err, nlohmann::json* document)
 {
-    auto loaded = load_scenario_file(file);
+    auto loaded = load_scenario_file(file, document);
     if (const auto* message = std::get_if<std::string>(&loaded)) {
         err << "propsim: " << terminal_text(*message) << "\n";
         return std::nullopt;

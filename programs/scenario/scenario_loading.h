@@ -43,10 +43,12 @@ bool report_warnings(const std::string& file, const std::vector<plausibility_war
                      const warning_policy& policy, std::ostream& err);
 
 // The scenario, or nothing when it cannot be read or its warnings refuse it,
-// after saying why on `err`.
+// after saying why on `err`. With `document`, the file's parsed JSON is left
+// there when it is read.
 std::optional<scenario_input> load_scenario_reporting(const std::string& file,
                                                       const warning_policy& policy,
-                                                      std::ostream& err);
+                                                      std::ostream& err,
+                                                      nlohmann::json* document = nullptr);
 
 // The message of a scenario that `file` holds and that cannot be read.
 std::string scenario_error_text(const std::string& file, const scenario_error& e);

@@ -70,15 +70,18 @@ std::string_view single_measure_parameter(const query_parameters& query)
     return name;
 }
 
-// The relative change of a sensitivity run, 0 to 1; 0.1 when not given.
-double change_parameter(std::string_view text)
+// A decimal parameter of a sensitivity run, `usual` when not given; `check`
+// says why a value is refused.
+double decimal_parameter(std::string_view name, std::string_view text, double usual,
+                         std::optional<std::string> (*check)(double))
 {
-    if (text.empty()) return 0.1;
-    auto change = decimal_number(text);
-    if (const auto* problem = std::get_if<std::string>(&change)) refuse(400, "change: " + *problem);
-    if (const auto problem = change_problem(std::get<double>(change)))
-        refuse(400, "change: " + *problem + ", found '" + std::string(text) + "'");
-    return std::get<double>(change);
+    if (text.empty()) return usual;
+    auto number = decimal_number(text);
+    const std::string at = std::string(name) + ": ";
+    if (const auto* problem = std::get_if<std::string>(&number)) refuse(400, at + *problem);
+    if (const auto problem = check(std::get<double>(number)))
+        refuse(400, at + *problem + ", found '" + std::string(text) + "'");
+    return std::get<double>(number);
 }
 
 // The name under which the scenario appears in the document and messages:
@@ -227,15 +230,19 @@ api_reply sensitivity_reply(std::string_view body, const query_parameters& query
         const std::string file = file_parameter(parameter(query, "file"));
         const std::string_view measure_name = single_measure_parameter(query);
         const std::uint32_t seed = seed_parameter(parameter(query, "seed"));
-        const double change = change_parameter(parameter(query, "change"));
-        const scenario_input scenario = scenario_of(body, file);
+        const double change =
+            decimal_parameter("change", parameter(query, "change"), 0.1, change_problem);
+        const double points =
+            decimal_parameter("points", parameter(query, "points"), 0.01, points_problem);
+        nlohmann::json written;
+        const scenario_input scenario = scenario_of(body, file, &written);
         const measure_info& measure = *chosen_measures(measure_name, scenario.measure).front();
 
         // Its many runs take every slot, as the command takes every core.
         const auto pass = gate.enter(gate.slot_count());
         if (!pass) refuse(503, busy_message);
         const sensitivity_result r =
-            run_sensitivity(scenario, measure, seed, change, pass->slots());
+            run_sensitivity(scenario, &written, measure, {seed, change, points, pass->slots()});
         ordered_json document = sensitivity_document(r);
         document["charts"] = {{"tornado", tornado_svg(r, scenario)}};
         return {200, compact_document_text(std::move(document))};

@@ -40,7 +40,7 @@ api_reply expand_reply(std::string_view body, const query_parameters& query);
 api_reply proforma_reply(std::string_view body, const query_parameters& query,
                          simulation_gate& gate);
 
-// POST /api/sensitivity?measure=…&seed=…&change=…&file=…: the document
+// POST /api/sensitivity?measure=…&seed=…&change=…&points=…&file=…: the document
 // `propsim sensitivity --json` writes, and under "charts" the tornado chart
 // as SVG ("tornado").
 api_reply sensitivity_reply(std::string_view body, const query_parameters& query,

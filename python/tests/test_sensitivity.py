@@ -26,11 +26,11 @@ class Sensitivity(unittest.TestCase):
         self.assertEqual(propsim.sensitivity(propsim.load_scenario(EIGHT_UNITS), seed=3, change=0.2)["inputs"],
                          document["inputs"])
 
-    def test_no_change_gives_no_swing(self):
+    def test_no_change_runs_only_the_base(self):
         record = propsim.sensitivity(OFFICE, "npv_after_tax", seed=1, change=0)
-        for moved in record["inputs"]:
-            self.assertEqual(moved["low"], record["base"], moved["field"])
-            self.assertEqual(moved["high"], record["base"], moved["field"])
+        self.assertEqual(record["inputs"], [])
+        self.assertIn("purchase_price", record["no_effect"])
+        self.assertIn("gross_income", record["no_effect"])
 
     def test_bad_arguments_name_what_is_wrong(self):
         with self.assertRaisesRegex(ValueError, "^change: a relative change from 0 to 1"):

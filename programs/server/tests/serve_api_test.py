@@ -133,16 +133,20 @@ class ApiTest(SharedServerTest):
 
     def test_sensitivity_is_what_the_command_writes_with_its_tornado(self):
         eight = example_path("eight-units-loan")
-        query = {"seed": "3", "change": "0.2", "measure": "npv_after_tax"}
+        query = {"seed": "3", "change": "0.2", "points": "0.005", "measure": "npv_after_tax"}
         reply = request(self.server, "POST", "/api/sensitivity", read(eight), query=query)
         self.assertEqual(reply.status, 200, reply.raw)
         document = reply.json()
         self.assertIn("<svg", document.pop("charts")["tornado"])
+        self.assertEqual(document["points"], 0.005)
         expected = program_output("sensitivity", eight, "--seed", "3", "--change", "0.2",
-                                  "--measure", "npv_after_tax", "--json", "OUT")
+                                  "--points", "0.005", "--measure", "npv_after_tax",
+                                  "--json", "OUT")
         self.assertEqual(document, json.loads(expected))
         for bad, message in (({"change": "2"}, "change: a relative change from 0 to 1"),
                              ({"change": "x"}, "change:"),
+                             ({"points": "2"}, "points: an absolute change of rates and shares"),
+                             ({"points": "0x1p-7"}, "points:"),
                              ({"measure": "all"}, "measure: unknown measure 'all'")):
             with self.subTest(query=bad):
                 refused = request(self.server, "POST", "/api/sensitivity", read(eight), query=bad)

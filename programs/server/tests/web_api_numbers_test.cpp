@@ -35,17 +35,20 @@ TEST(WebApiNumbers, SeedInDecimalDigitsOnly)
     }
 }
 
-TEST(WebApiNumbers, ChangeInDecimalNotationWithinItsRange)
+TEST(WebApiNumbers, ChangeAndPointsInDecimalNotationWithinTheirRange)
 {
     simulation_gate gate(2, 0);
     const std::string body = office_scenario();
-    for (const char* refused : {"0x0.1p0", "inf", "nan", "1.5", "-0.1", "010"}) {
-        SCOPED_TRACE(refused);
-        const api_reply reply = sensitivity_reply(body, {{"change", refused}, {"seed", "1"}}, gate);
-        EXPECT_EQ(reply.status, 400);
-        EXPECT_EQ(
-            nlohmann::json::parse(reply.body)["error"].get<std::string>().rfind("change: ", 0), 0u);
-    }
+    for (const std::string parameter : {"change", "points"})
+        for (const char* refused : {"0x0.1p0", "inf", "nan", "1.5", "-0.1", "010"}) {
+            SCOPED_TRACE(parameter + "=" + refused);
+            const api_reply reply =
+                sensitivity_reply(body, {{parameter, refused}, {"seed", "1"}}, gate);
+            EXPECT_EQ(reply.status, 400);
+            EXPECT_EQ(nlohmann::json::parse(reply.body)["error"].get<std::string>().rfind(
+                          parameter + ": ", 0),
+                      0u);
+        }
 }
 
 }  // namespace
