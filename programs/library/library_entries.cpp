@@ -240,7 +240,8 @@ int propsim_tools_proforma(const char* text, size_t length, const char* source, 
 }
 
 int propsim_tools_sensitivity(const char* text, size_t length, const char* source, int measure,
-                              unsigned seed, double change, unsigned threads, char** document)
+                              unsigned seed, double change, double points, unsigned threads,
+                              char** document)
 {
     return guarded(document, [&](std::string& out) {
         nlohmann::json written;
@@ -251,10 +252,13 @@ int propsim_tools_sensitivity(const char* text, size_t length, const char* sourc
             out = "change: " + *problem;
             return PROPSIM_TOOLS_BAD_INPUT;
         }
-        // Rates and shares of a property description move by one percentage point.
+        if (const auto problem = propsim_tools::points_problem(points)) {
+            out = "points: " + *problem;
+            return PROPSIM_TOOLS_BAD_INPUT;
+        }
         const auto result = propsim_tools::run_sensitivity(
             *scenario, &written, *m,
-            {seed, change, 0.01, threads > 0 ? threads : propsim_tools::default_thread_count()});
+            {seed, change, points, threads > 0 ? threads : propsim_tools::default_thread_count()});
         out = propsim_tools::compact_document_text(propsim_tools::sensitivity_document(result));
         return PROPSIM_TOOLS_OK;
     });

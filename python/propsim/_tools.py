@@ -30,7 +30,7 @@ def _tools():
     library.propsim_tools_proforma.argtypes = [ctypes.c_char_p, ctypes.c_size_t, ctypes.c_char_p, ctypes.c_int,
                                                ctypes.POINTER(ctypes.c_void_p)]
     library.propsim_tools_sensitivity.argtypes = [ctypes.c_char_p, ctypes.c_size_t, ctypes.c_char_p, ctypes.c_int,
-                                                  ctypes.c_uint, ctypes.c_double, ctypes.c_uint,
+                                                  ctypes.c_uint, ctypes.c_double, ctypes.c_double, ctypes.c_uint,
                                                   ctypes.POINTER(ctypes.c_void_p)]
     library.propsim_tools_solve.argtypes = [ctypes.c_char_p, ctypes.c_size_t, ctypes.c_char_p, ctypes.c_char_p,
                                             ctypes.c_char_p, ctypes.c_int, ctypes.c_uint, ctypes.c_uint,

@@ -54,17 +54,21 @@ class Sensitivity(Record):
 
 
 def sensitivity(scenario: ScenarioSource, measure: Optional[Union[str, int]] = None, seed: Optional[int] = None,
-                change: float = 0.1, threads: Optional[int] = None) -> Sensitivity:
-    """Moves every input of the scenario (each number, each series scaled as a
-    whole, each volatility; whole-number switches and holding_years left
-    alone) down and up by the relative `change`, every run with one seed, as
-    `propsim sensitivity` does; base.mean is what simulate() gives with that
-    seed.
+                change: float = 0.1, threads: Optional[int] = None, points: float = 0.01) -> Sensitivity:
+    """Moves every input of the scenario down and up, every run with one seed,
+    as `propsim sensitivity` does; base.mean is what simulate() gives with
+    that seed. A property description's inputs are moved in the file (amounts
+    by the relative `change`, rates and shares by `points`, the holding years
+    and the loan's years by one) and everything derived from them follows;
+    a library-level file's numbers and series are scaled by `change`
+    (whole-number switches and holding_years left alone). A move that leaves
+    the library's inputs as they were is listed under "no_effect", not run.
 
     scenario: anything load_scenario() reads.
     measure: a name or number of MEASURES; None takes the scenario's own.
     seed: one seed for every run; None takes the clock's (in the result's "seed").
     change: 0 to 1 (0.1 for 10%).
+    points: 0 to 1 (0.01 for one percentage point).
     threads: runs at once inside the library (which releases the interpreter
         lock); None for one per core.
     Raises ValueError (the program's messages) or OSError as load_scenario();
@@ -74,9 +78,11 @@ def sensitivity(scenario: ScenarioSource, measure: Optional[Union[str, int]] = N
     seed = clock_seed() if seed is None else check_seed(seed)
     if isinstance(change, bool) or not isinstance(change, Real):
         raise TypeError(f"change: expected a number from 0 to 1, found {change!r}")
+    if isinstance(points, bool) or not isinstance(points, Real):
+        raise TypeError(f"points: expected a number from 0 to 1, found {points!r}")
     if threads is not None and (isinstance(threads, bool) or not isinstance(threads, int) or threads < 1):
         raise TypeError(f"threads: expected a whole number of at least 1, or None, found {threads!r}")
     text, file = scenario_text(load_scenario(scenario))
     return Sensitivity(_tools.call("propsim_tools_sensitivity", text, len(text),
                                    None if file is None else os.fsencode(file), number, seed, float(change),
-                                   threads or 0))
+                                   float(points), threads or 0))

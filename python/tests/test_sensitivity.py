@@ -26,6 +26,16 @@ class Sensitivity(unittest.TestCase):
         self.assertEqual(propsim.sensitivity(propsim.load_scenario(EIGHT_UNITS), seed=3, change=0.2)["inputs"],
                          document["inputs"])
 
+    def test_points_move_a_property_descriptions_rates_as_the_program_does(self):
+        with tempfile.TemporaryDirectory() as folder:
+            finished = run_program("sensitivity", str(EIGHT_UNITS), "--seed", "3", "--points", "0.02",
+                                   "--json", "out.json", folder=folder)
+            self.assertEqual(finished.returncode, 0, finished.stderr)
+            document = json.loads((Path(folder) / "out.json").read_text())
+        record = propsim.sensitivity(EIGHT_UNITS, seed=3, points=0.02, threads=2)
+        self.assertEqual(dict(record), document)
+        self.assertEqual(record["points"], 0.02)
+
     def test_no_change_runs_only_the_base(self):
         record = propsim.sensitivity(OFFICE, "npv_after_tax", seed=1, change=0)
         self.assertEqual(record["inputs"], [])
@@ -37,6 +47,10 @@ class Sensitivity(unittest.TestCase):
             propsim.sensitivity(OFFICE, seed=1, change=1.5)
         with self.assertRaisesRegex(TypeError, "^change: "):
             propsim.sensitivity(OFFICE, seed=1, change="10%")
+        with self.assertRaisesRegex(ValueError, "^points: "):
+            propsim.sensitivity(EIGHT_UNITS, seed=1, points=2)
+        with self.assertRaisesRegex(TypeError, "^points: "):
+            propsim.sensitivity(EIGHT_UNITS, seed=1, points="1pt")
         with self.assertRaisesRegex(ValueError, "unknown measure"):
             propsim.sensitivity(OFFICE, "irr", seed=1)
         with self.assertRaisesRegex(TypeError, "^threads: "):

@@ -90,12 +90,13 @@ PROPSIM_TOOLS_API int propsim_tools_proforma(const char* text, size_t length, co
                                              int measure, char** document);
 
 /* Which input drives the outcome, as `propsim sensitivity --json` writes it:
- * every input moved down and up by the relative `change` (0 to 1), every run
- * with `seed`, on `threads` threads (0: one per core). measure: 1 to 5, or 0
- * for the scenario's own. */
+ * every amount moved down and up by the relative `change` (0 to 1), a
+ * property description's rates and shares by `points` (0 to 1, 0.01 for one
+ * percentage point), every run with `seed`, on `threads` threads (0: one per
+ * core). measure: 1 to 5, or 0 for the scenario's own. */
 PROPSIM_TOOLS_API int propsim_tools_sensitivity(const char* text, size_t length, const char* source,
                                                 int measure, unsigned seed, double change,
-                                                unsigned threads, char** document);
+                                                double points, unsigned threads, char** document);
 
 /* The value of one number of the scenario at which a statistic of the
  * measure's distribution reaches a target, as `propsim solve --json` writes
