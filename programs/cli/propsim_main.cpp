@@ -12,6 +12,7 @@
 #include "parallel_runs.h"
 #include "proforma_command.h"
 #include "propsim.h"
+#include "report_command.h"
 #include "run_command.h"
 #include "scenario_fields.h"
 #include "serve_module.h"
@@ -120,6 +121,24 @@ int run_command_line(int argc, char** argv)
     proforma->add_option("--csv", proforma_settings.csv_path,
                          "Write them to this CSV file, a row per year (- for standard output)");
 
+    report_options report_settings;
+    CLI::App* report = app.add_subcommand(
+        "report",
+        "Write one scenario file's inputs, summary, charts, pro forma and sensitivity as one "
+        "self-contained HTML file, for screen and print.");
+    report->add_option("scenario", report_settings.scenario_file, "Scenario file (JSON)")
+        ->required();
+    report->add_option("-o,--output", report_settings.output_path,
+                       "Write the report to this file; default: standard output");
+    report->add_option(
+        "--measure", report_settings.measure,
+        "The measure (a name or " + measure_number_range() + "); default: the file's own");
+    add_whole_number_option(
+        report, "--seed", 0, UINT32_MAX,
+        [&](std::int64_t n) { report_settings.seed = static_cast<std::uint32_t>(n); },
+        "Seed of the run and of the sensitivity, 0 to 4294967295; default: the clock. The date "
+        "shown is SOURCE_DATE_EPOCH's where it is set");
+
     CLI::App* fields =
         app.add_subcommand("fields", "List the fields of a scenario file, with their meaning.");
     bool markdown = false;
@@ -221,6 +240,7 @@ int run_command_line(int argc, char** argv)
     add_warning_flags(solve, solve_settings.warnings);
     add_warning_flags(proforma, proforma_settings.warnings);
     add_warning_flags(sensitivity, sensitivity_settings.warnings);
+    add_warning_flags(report, report_settings.warnings);
 
     if (const auto status = parse_command_line(app, argc, argv)) return *status;
     // The server stops on these signals by itself, and writes no file.
@@ -228,6 +248,7 @@ int run_command_line(int argc, char** argv)
     return run_program("propsim", [&] {
         if (*sensitivity) return sensitivity_command(sensitivity_settings, std::cout, std::cerr);
         if (*solve) return solve_command(solve_settings, std::cout, std::cerr);
+        if (*report) return report_command(report_settings, std::cout, std::cerr);
         if (*proforma) return proforma_command(proforma_settings, std::cout, std::cerr);
         if (*expand) return expand_command(expand_file, expand_output, std::cout, std::cerr);
         if (*init) return init_command(init_output, std::cout, std::cerr);

@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "command_outputs.h"
+#include "command_scenario.h"
 #include "exit_status.h"
 #include "json_values.h"
 #include "parallel_runs.h"
@@ -20,10 +21,6 @@ namespace propsim_tools {
 
 int sensitivity_command(const sensitivity_options& options, std::ostream& out, std::ostream& err)
 {
-    if (const auto problem = single_measure_option_problem(options.measure)) {
-        err << "propsim: " << terminal_text(*problem) << "\n";
-        return exit_bad_input;
-    }
     if (const auto problem = change_problem(options.change)) {
         err << "propsim: --change: " << *problem << "\n";
         return exit_bad_input;
@@ -34,13 +31,10 @@ int sensitivity_command(const sensitivity_options& options, std::ostream& out, s
     }
     const std::vector<requested_output> outputs{
         {"--json", options.json_path}, {"--csv", options.csv_path}, {"--svg", options.svg_path}};
-    if (!outputs_can_be_written(outputs, {options.scenario_file}, err)) return exit_bad_input;
-    nlohmann::json document;
-    const std::optional<scenario_input> loaded =
-        load_scenario_reporting(options.scenario_file, options.warnings, err, &document);
+    const std::optional<command_scenario> loaded = load_command_scenario(
+        options.scenario_file, options.measure, options.warnings, outputs, err);
     if (!loaded) return exit_bad_input;
-    const scenario_input& scenario = *loaded;
-    const measure_info* measure = chosen_measures(options.measure, scenario.measure).front();
+    const auto& [scenario, document, measure] = *loaded;
     try {
         const std::uint32_t seed = options.seed.value_or(propsim_clock_seed());
         const sensitivity_result r =

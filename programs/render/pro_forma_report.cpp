@@ -7,6 +7,14 @@
 
 namespace propsim_tools {
 
+std::string analyst_figure_text(const figure& f, std::string_view key)
+{
+    if (!f) return "n/a";
+    if (key == "dscr" || key == "dscr_min" || key == "equity_multiple") return format_ratio(*f);
+    if (key == "going_in_cap_rate" || key == "cash_on_cash") return format_percent(*f);
+    return format_amount(*f);
+}
+
 namespace {
 
 // The library's series, the years as columns.
@@ -25,15 +33,6 @@ void add_library_rows(std::vector<table_row>& rows, const pro_forma& p)
     }
 }
 
-// A figure as people read it: an amount, a coverage or multiple, a rate.
-std::string shown(const figure& f, std::string_view key)
-{
-    if (!f) return "n/a";
-    if (key == "dscr" || key == "dscr_min" || key == "equity_multiple") return format_ratio(*f);
-    if (key == "going_in_cap_rate" || key == "cash_on_cash") return format_percent(*f);
-    return format_amount(*f);
-}
-
 // The holding period's years, the sale's marked.
 table_row year_heading(const pro_forma& p)
 {
@@ -50,21 +49,22 @@ std::string analyst_text(const pro_forma& p)
     for (std::size_t k = 0; k < analyst_year_rows.size(); ++k) {
         table_row row{std::string(analyst_year_rows[k].label)};
         for (int i = 0; i < p.holding_years; ++i)
-            row.push_back(shown(a.years[i][k], analyst_year_rows[k].key));
+            row.push_back(analyst_figure_text(a.years[i][k], analyst_year_rows[k].key));
         rows.push_back(std::move(row));
     }
     std::string out = render_table(rows, "  ");
     std::vector<table_row> sale;
     for (std::size_t k = 0; k < analyst_sale_rows.size(); ++k)
-        sale.push_back(
-            {std::string(analyst_sale_rows[k].label), shown(a.sale[k], analyst_sale_rows[k].key)});
+        sale.push_back({std::string(analyst_sale_rows[k].label),
+                        analyst_figure_text(a.sale[k], analyst_sale_rows[k].key)});
     out += "\n  sale at the end of year " + std::to_string(p.holding_years) + ":\n" +
            render_table(sale, "    ");
     std::vector<table_row> metrics;
     for (std::size_t k = 0; k < analyst_metric_rows.size(); ++k) {
         const std::string_view key = analyst_metric_rows[k].key;
         if (key == "npv" || key == "irr") continue;  // with the measures below
-        metrics.push_back({std::string(analyst_metric_rows[k].label), shown(a.metrics[k], key)});
+        metrics.push_back(
+            {std::string(analyst_metric_rows[k].label), analyst_figure_text(a.metrics[k], key)});
     }
     return out + "\n  the deal (equity multiple " + (a.after_tax ? "after" : "before") +
            " tax):\n" + render_table(metrics, "    ");

@@ -2,10 +2,15 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "pro_forma.h"
 
 namespace propsim_tools {
+
+// An analyst's figure as people read it: an amount, a coverage or multiple,
+// or a rate, by the key of its row; "n/a" where it has no value.
+std::string analyst_figure_text(const figure& f, std::string_view key);
 
 // The holding period's years as columns, the sale year marked, the measures
 // below: a property description's rows, sale and metrics, or the library's
