@@ -119,6 +119,9 @@ int run_command_line(int argc, char** argv)
                          "output)");
     proforma->add_option("--csv", proforma_settings.csv_path,
                          "Write them to this CSV file, a row per year (- for standard output)");
+    proforma->add_option("--xlsx", proforma_settings.xlsx_path,
+                         "Write the pro forma of the holding period and its measures to this "
+                         "workbook (- for standard output)");
 
     CLI::App* fields =
         app.add_subcommand("fields", "List the fields of a scenario file, with their meaning.");

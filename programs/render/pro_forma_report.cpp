@@ -7,6 +7,14 @@
 
 namespace propsim_tools {
 
+figure_kind analyst_figure_kind(std::string_view key)
+{
+    if (key == "dscr" || key == "dscr_min" || key == "equity_multiple") return figure_kind::ratio;
+    if (key == "going_in_cap_rate" || key == "cash_on_cash" || key == "irr")
+        return figure_kind::rate;
+    return figure_kind::amount;
+}
+
 namespace {
 
 // The library's series, the years as columns.
@@ -29,8 +37,11 @@ void add_library_rows(std::vector<table_row>& rows, const pro_forma& p)
 std::string shown(const figure& f, std::string_view key)
 {
     if (!f) return "n/a";
-    if (key == "dscr" || key == "dscr_min" || key == "equity_multiple") return format_ratio(*f);
-    if (key == "going_in_cap_rate" || key == "cash_on_cash") return format_percent(*f);
+    switch (analyst_figure_kind(key)) {
+    case figure_kind::ratio: return format_ratio(*f);
+    case figure_kind::rate: return format_percent(*f);
+    case figure_kind::amount: break;
+    }
     return format_amount(*f);
 }
 

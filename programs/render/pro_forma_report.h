@@ -2,10 +2,16 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "pro_forma.h"
 
 namespace propsim_tools {
+
+// What an analyst's figure is, by its row's key: money, a rate (the cap
+// rate, the cash-on-cash, the IRR) or a coverage or multiple.
+enum class figure_kind { amount, rate, ratio };
+figure_kind analyst_figure_kind(std::string_view key);
 
 // The holding period's years as columns, the sale year marked, the measures
 // below: a property description's rows, sale and metrics, or the library's

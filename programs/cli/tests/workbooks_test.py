@@ -1,0 +1,120 @@
+"""The workbooks of --xlsx read back: every number is the one of the JSON
+document of the same command, the formats say what each number is, and the
+labels stay in view.
+
+libxlsxwriter writes a number with 16 significant digits, one short of what
+every double needs to come back whole: a cell holds the JSON document's
+double rounded to 16 significant digits, which is exactly the double for
+most numbers and within one unit of the 16th digit for the rest."""
+import json
+import os
+import shutil
+import subprocess
+import tempfile
+import unittest
+
+import openpyxl
+
+PROGRAM = os.environ["PROPSIM_PROGRAM"]
+EXAMPLES = os.environ["PROPSIM_EXAMPLES"]
+AMOUNT, PERCENT, RATIO = "#,##0.00", "0.00%", "0.00"
+
+
+def propsim(*arguments, cwd):
+    return subprocess.run([PROGRAM, *arguments], cwd=cwd, capture_output=True, text=True,
+                          timeout=120)
+
+
+def as_written(number):
+    """A document's number as the workbook holds it (None for null)."""
+    return None if number is None else float("%.16G" % number)
+
+
+class Workbooks(unittest.TestCase):
+    def setUp(self):
+        self.folder = tempfile.mkdtemp()
+        self.addCleanup(shutil.rmtree, self.folder)
+
+    def written(self, *arguments):
+        """The workbook and the JSON document of one command."""
+        done = propsim(*arguments, "--xlsx", "out.xlsx", "--json", "out.json", cwd=self.folder)
+        self.assertEqual(done.returncode, 0, done.stderr)
+        with open(os.path.join(self.folder, "out.json")) as f:
+            document = json.load(f)
+        return openpyxl.load_workbook(os.path.join(self.folder, "out.xlsx")), document
+
+    def assert_cell(self, cell, number, number_format):
+        self.assertEqual(cell.value, as_written(number), cell.coordinate)
+        if number is not None:
+            self.assertIsInstance(cell.value, (int, float), cell.coordinate)
+            self.assertEqual(cell.number_format, number_format, cell.coordinate)
+
+    def test_a_property_pro_forma_holds_every_row_sale_and_metric(self):
+        book, document = self.written("proforma", os.path.join(EXAMPLES, "eight-units-loan.json"))
+        sheet = book["pro forma"]
+        self.assertEqual(sheet.freeze_panes, "B2")
+        years = document["holding_years"]
+        self.assertEqual([c.value for c in sheet[1]], ["year", *range(1, years + 1)])
+        key_of = {label: key for key, label in document["labels"].items()}
+        section, seen = "years", set()
+        rates = {"going_in_cap_rate", "cash_on_cash", "irr"}
+        ratios = {"dscr", "dscr_min", "equity_multiple"}
+        for row in sheet.iter_rows(min_row=2):
+            label = row[0].value
+            if label is None:
+                continue
+            if label.startswith("sale at the end"):
+                section = "sale"
+                continue
+            if label in ("the deal", "measures"):
+                section = {"the deal": "metrics", "measures": "measures"}[label]
+                continue
+            if section == "measures":
+                break
+            key = key_of[label.strip()]
+            style = PERCENT if key in rates else RATIO if key in ratios else AMOUNT
+            if section == "years":
+                for year, cell in enumerate(row[1:years + 1]):
+                    self.assert_cell(cell, document["years"][year][key], style)
+            else:
+                self.assert_cell(row[1], document[section][key], style)
+            seen.add((section, key))
+        self.assertEqual(len(seen), len(document["labels"]))
+        measures = [r[1] for r in sheet.iter_rows() if r[0].value is not None][-4:]
+        for cell, key in zip(measures, ["discount_rate", "npv", "irr", "value"]):
+            self.assertEqual(cell.value, as_written(document[key]), key)
+        self.assertEqual(measures[0].number_format, PERCENT)
+
+    def test_a_library_level_pro_forma_holds_each_series_for_the_holding_years(self):
+        book, document = self.written("proforma", os.path.join(EXAMPLES, "office-loan-reserve.json"),
+                                      "--holding-years", "7")
+        sheet = book["pro forma"]
+        self.assertEqual(sheet.freeze_panes, "B2")
+        self.assertEqual(sheet.max_column, 1 + 7)
+        self.assert_cell(sheet["B2"], document["initial_investment"], AMOUNT)
+        series = 0
+        for row in sheet.iter_rows(min_row=3):
+            name = row[0].value
+            if name is None:
+                break
+            for year, cell in enumerate(row[1:]):
+                self.assert_cell(cell, document["years"][year][name], AMOUNT)
+            series += 1
+        self.assertEqual(series, len(document["years"][0]) - 1)
+
+    def test_the_workbook_may_not_name_the_file_read_and_fails_whole(self):
+        source = os.path.join(self.folder, "in.json")
+        shutil.copy(os.path.join(EXAMPLES, "eight-units-loan.json"), source)
+        refused = propsim("proforma", "in.json", "--xlsx", "in.json", cwd=self.folder)
+        self.assertEqual(refused.returncode, 2)
+        self.assertIn("--xlsx", refused.stderr)
+        with open(source) as f, open(os.path.join(EXAMPLES, "eight-units-loan.json")) as g:
+            self.assertEqual(f.read(), g.read())
+        same = propsim("proforma", "in.json", "--xlsx", "o.xlsx", "--csv", "o.xlsx",
+                       cwd=self.folder)
+        self.assertEqual(same.returncode, 2)
+        self.assertEqual(sorted(os.listdir(self.folder)), ["in.json"])
+
+
+if __name__ == "__main__":
+    unittest.main()
