@@ -173,6 +173,8 @@ int run_command_line(int argc, char** argv)
                             "Write the table to this CSV file (- for standard output)");
     sensitivity->add_option("--svg", sensitivity_settings.svg_path,
                             "Write the tornado chart to this SVG file (- for standard output)");
+    sensitivity->add_option("--xlsx", sensitivity_settings.xlsx_path,
+                            "Write the table to this workbook (- for standard output)");
     add_whole_number_option(
         sensitivity, "--threads", 1, 1024,
         [&](std::int64_t n) { sensitivity_settings.threads = static_cast<unsigned>(n); },

@@ -8,6 +8,7 @@
 #include "exit_status.h"
 #include "json_values.h"
 #include "parallel_runs.h"
+#include "report_workbooks.h"
 #include "scenario_loading.h"
 #include "sensitivity.h"
 #include "sensitivity_document.h"
@@ -32,8 +33,10 @@ int sensitivity_command(const sensitivity_options& options, std::ostream& out, s
         err << "propsim: --points: " << *problem << "\n";
         return exit_bad_input;
     }
-    const std::vector<requested_output> outputs{
-        {"--json", options.json_path}, {"--csv", options.csv_path}, {"--svg", options.svg_path}};
+    const std::vector<requested_output> outputs{{"--json", options.json_path},
+                                                {"--csv", options.csv_path},
+                                                {"--svg", options.svg_path},
+                                                {"--xlsx", options.xlsx_path}};
     if (!outputs_can_be_written(outputs, {options.scenario_file}, err)) return exit_bad_input;
     nlohmann::json document;
     const std::optional<scenario_input> loaded =
@@ -50,7 +53,8 @@ int sensitivity_command(const sensitivity_options& options, std::ostream& out, s
         const std::vector<std::string> contents{
             options.json_path.empty() ? "" : document_text(sensitivity_document(r)),
             options.csv_path.empty() ? "" : sensitivity_csv(r),
-            options.svg_path.empty() ? "" : tornado_svg(r, scenario)};
+            options.svg_path.empty() ? "" : tornado_svg(r, scenario),
+            options.xlsx_path.empty() ? "" : sensitivity_workbook(r)};
         return write_command_outputs(
             outputs, contents, summary_heading(seed) + sensitivity_text(r, scenario), out, err);
     } catch (const std::exception& e) {

@@ -2,6 +2,7 @@
 
 #include "pro_forma_report.h"
 #include "projection_series.h"
+#include "sensitivity_report.h"
 #include "workbook.h"
 
 namespace propsim_tools {
@@ -77,7 +78,56 @@ void add_library_rows(std::vector<sheet_row>& rows, const pro_forma& p)
     }
 }
 
+// The moved value of an input: its number, or a series' factor.
+workbook_cell moved_value(const moved_input& input, bool high, double change)
+{
+    if (input.is_series) return text_cell(series_factor_text(high, change));
+    return number_cell((high ? input.high_value : input.low_value).front());
+}
+
+sheet_row sensitivity_row(workbook_cell name, workbook_cell low, workbook_cell high,
+                          const outcome_figures& l, const outcome_figures& h, const figure& swing,
+                          cell_style style)
+{
+    return {std::move(name),
+            std::move(low),
+            std::move(high),
+            figure_cell(l.mean, style),
+            figure_cell(h.mean, style),
+            figure_cell(swing, style),
+            figure_cell(l.p5, style),
+            figure_cell(h.p5, style),
+            figure_cell(l.p95, style),
+            figure_cell(h.p95, style),
+            figure_cell(l.share_below, cell_style::percent),
+            figure_cell(h.share_below, cell_style::percent)};
+}
+
 }  // namespace
+
+std::string sensitivity_workbook(const sensitivity_result& r)
+{
+    const cell_style style = measure_style(*r.measure);
+    sheet_row heading;
+    for (const char* name :
+         {"input", "low value", "high value", "low mean", "high mean", "swing", "low P5", "high P5",
+          "low P95", "high P95", "low share below", "high share below"})
+        heading.push_back(text_cell(name, cell_style::heading));
+    workbook_sheet sheet{"sensitivity", {std::move(heading)}, 1, 1, 40};
+    sheet.rows.push_back(
+        sensitivity_row(text_cell("base"), {}, {}, r.base, r.base, std::nullopt, style));
+    for (const moved_input& input : r.inputs)
+        sheet.rows.push_back(sensitivity_row(
+            text_cell(input.field), moved_value(input, false, r.change),
+            moved_value(input, true, r.change), input.low, input.high, input.swing(), style));
+    sheet.rows.push_back({});
+    sheet.rows.push_back({text_cell(std::string(r.measure->title), cell_style::heading)});
+    sheet.rows.push_back(labelled("threshold", r.threshold, style));
+    sheet.rows.push_back(labelled("seed", r.seed, cell_style::plain));
+    sheet.rows.push_back(labelled("change", r.change, cell_style::percent));
+    if (r.points) sheet.rows.push_back(labelled("points", *r.points, cell_style::percent));
+    return workbook_bytes({sheet});
+}
 
 std::string pro_forma_workbook(const pro_forma& p)
 {

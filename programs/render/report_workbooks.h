@@ -6,6 +6,7 @@
 #include <string>
 
 #include "pro_forma.h"
+#include "sensitivity.h"
 
 namespace propsim_tools {
 
@@ -13,5 +14,10 @@ namespace propsim_tools {
 // property description's rows, sale and metrics or the library's series,
 // then the measures.
 std::string pro_forma_workbook(const pro_forma& p);
+
+// One sheet: a row per moved input, the largest swing first, after the
+// base's (both the heading row and the input column frozen); a series' moved
+// values as its factor; then the threshold, the seed and the moves.
+std::string sensitivity_workbook(const sensitivity_result& r);
 
 }  // namespace propsim_tools

@@ -102,18 +102,50 @@ class Workbooks(unittest.TestCase):
             series += 1
         self.assertEqual(series, len(document["years"][0]) - 1)
 
-    def test_the_workbook_may_not_name_the_file_read_and_fails_whole(self):
+    def test_a_sensitivity_holds_each_input_row_after_the_base(self):
+        book, document = self.written("sensitivity", os.path.join(EXAMPLES, "eight-units-loan.json"),
+                                      "--seed", "3")
+        sheet = book["sensitivity"]
+        self.assertEqual(sheet.freeze_panes, "B2")
+        rate = PERCENT if document["measure"].startswith("irr") else AMOUNT
+        rows = list(sheet.iter_rows(min_row=2))
+
+        def assert_figures(row, low, high):
+            for column, name in [(3, "mean"), (6, "P5"), (8, "P95")]:
+                self.assert_cell(row[column], low[name], rate)
+                self.assert_cell(row[column + 1], high[name], rate)
+            self.assert_cell(row[10], low["share_below_threshold"], PERCENT)
+            self.assert_cell(row[11], high["share_below_threshold"], PERCENT)
+
+        self.assertEqual(rows[0][0].value, "base")
+        assert_figures(rows[0], document["base"], document["base"])
+        self.assertGreater(len(document["inputs"]), 3)
+        for row, moved in zip(rows[1:], document["inputs"]):
+            self.assertEqual(row[0].value, moved["field"])
+            for cell, value in [(row[1], moved["low_value"]), (row[2], moved["high_value"])]:
+                if isinstance(value, list):
+                    self.assertRegex(cell.value, r"^x[0-9.]+$")
+                else:
+                    self.assertEqual(cell.value, as_written(value))
+            assert_figures(row, moved["low"], moved["high"])
+            self.assertEqual(row[5].value, as_written(abs(moved["high"]["mean"] - moved["low"]["mean"])))
+        settings = {r[0].value: r[1].value for r in rows[1 + len(document["inputs"]):] if r[0].value}
+        for key in ["threshold", "seed", "change", "points"]:
+            self.assertEqual(settings[key], as_written(document[key]), key)
+
+    def test_the_workbook_may_not_name_the_file_read_nor_another_output(self):
         source = os.path.join(self.folder, "in.json")
         shutil.copy(os.path.join(EXAMPLES, "eight-units-loan.json"), source)
-        refused = propsim("proforma", "in.json", "--xlsx", "in.json", cwd=self.folder)
-        self.assertEqual(refused.returncode, 2)
-        self.assertIn("--xlsx", refused.stderr)
+        for command in ["proforma", "sensitivity"]:
+            with self.subTest(command=command):
+                refused = propsim(command, "in.json", "--xlsx", "in.json", cwd=self.folder)
+                self.assertEqual(refused.returncode, 2, refused.stderr)
+                self.assertIn("--xlsx", refused.stderr)
+                same = propsim(command, "in.json", "--xlsx", "o.xlsx", "--json", "o.xlsx", cwd=self.folder)
+                self.assertEqual(same.returncode, 2, same.stderr)
+                self.assertEqual(sorted(os.listdir(self.folder)), ["in.json"])
         with open(source) as f, open(os.path.join(EXAMPLES, "eight-units-loan.json")) as g:
             self.assertEqual(f.read(), g.read())
-        same = propsim("proforma", "in.json", "--xlsx", "o.xlsx", "--csv", "o.xlsx",
-                       cwd=self.folder)
-        self.assertEqual(same.returncode, 2)
-        self.assertEqual(sorted(os.listdir(self.folder)), ["in.json"])
 
 
 if __name__ == "__main__":
