@@ -75,6 +75,8 @@ int run_command_line(int argc, char** argv)
                     "Write each run's histogram chart to SVG (one file per run)");
     run->add_option("--cdf", options.cdf_path,
                     "Draw every run's cumulative distribution on one SVG chart");
+    run->add_option("--xlsx", options.xlsx_path,
+                    "Write every run's summary and sorted trial results to one workbook");
     run->add_option("--trace", options.trace_path,
                     "Write the trace lines to this file; default: discarded");
     add_whole_number_option(

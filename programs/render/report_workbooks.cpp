@@ -1,7 +1,10 @@
 #include "report_workbooks.h"
 
+#include <algorithm>
+
 #include "pro_forma_report.h"
 #include "projection_series.h"
+#include "propsim.h"
 #include "sensitivity_report.h"
 #include "workbook.h"
 
@@ -103,7 +106,71 @@ sheet_row sensitivity_row(workbook_cell name, workbook_cell low, workbook_cell h
             figure_cell(h.share_below, cell_style::percent)};
 }
 
+sheet_row heading_row(std::vector<std::string> names)
+{
+    sheet_row row;
+    for (std::string& name : names) row.push_back(text_cell(std::move(name), cell_style::heading));
+    return row;
+}
+
+workbook_sheet summary_sheet(std::span<const scenario_run> runs)
+{
+    std::vector<std::string> names{"file", "name", "measure",       "holding years",
+                                   "seed", "mean", "standard error"};
+    for (const int p : summary_percentiles) names.push_back("P" + std::to_string(p));
+    for (const char* name :
+         {"threshold", "share below threshold", "trials with result", "trials without result"})
+        names.emplace_back(name);
+    workbook_sheet sheet{"summary", {heading_row(std::move(names))}, 1, 1, 32};
+    for (const scenario_run& run : runs) {
+        const run_summary& s = run.summary;
+        const cell_style style = measure_style(*run.measure);
+        sheet_row row{text_cell(run.file),
+                      text_cell(run.scenario->name),
+                      text_cell(std::string(run.measure->name)),
+                      number_cell(run.holding_years),
+                      number_cell(run.seed),
+                      figure_cell(s.mean, style),
+                      figure_cell(s.standard_error, style)};
+        for (const figure& p : s.percentiles) row.push_back(figure_cell(p, style));
+        row.push_back(number_cell(s.threshold, style));
+        row.push_back(figure_cell(s.share_below, cell_style::percent));
+        row.push_back(number_cell(s.trials_with_result));
+        row.push_back(number_cell(s.trials_without_result));
+        sheet.rows.push_back(std::move(row));
+    }
+    return sheet;
+}
+
+workbook_sheet trials_sheet(std::span<const scenario_run> runs)
+{
+    std::vector<std::string> names{"position"};
+    for (std::size_t i = 0; i < runs.size(); ++i)
+        names.push_back("run " + std::to_string(i + 1) + ": " + runs[i].file + " " +
+                        std::string(runs[i].measure->name));
+    workbook_sheet sheet{"trials", {heading_row(std::move(names))}, 1, 1, 10};
+    std::size_t trials = 0;
+    for (const scenario_run& run : runs)
+        trials = std::max(trials, run.result.outputs.trial_results.size());
+    for (std::size_t t = 0; t < trials; ++t) {
+        sheet_row row{number_cell(static_cast<double>(t + 1))};
+        for (const scenario_run& run : runs) {
+            const std::vector<double>& results = run.result.outputs.trial_results;
+            const bool has = t < results.size() && results[t] != PROPSIM_NO_SOLUTION;
+            row.push_back(has ? number_cell(results[t], measure_style(*run.measure))
+                              : workbook_cell{});
+        }
+        sheet.rows.push_back(std::move(row));
+    }
+    return sheet;
+}
+
 }  // namespace
+
+std::string runs_workbook(std::span<const scenario_run> runs)
+{
+    return workbook_bytes({summary_sheet(runs), trials_sheet(runs)});
+}
 
 std::string sensitivity_workbook(const sensitivity_result& r)
 {

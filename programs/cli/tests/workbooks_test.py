@@ -133,10 +133,43 @@ class Workbooks(unittest.TestCase):
         for key in ["threshold", "seed", "change", "points"]:
             self.assertEqual(settings[key], as_written(document[key]), key)
 
+    def test_a_run_holds_each_summary_and_every_sorted_trial(self):
+        book, document = self.written("run", os.path.join(EXAMPLES, "eight-units-loan.json"),
+                                      "--measure", "all", "--seed", "5", "--quiet", "--csv", "trials.csv")
+        runs = document["runs"]
+        self.assertGreater(len(runs), 1)
+        summary = list(book["summary"].iter_rows(values_only=True))
+        percentiles = list(runs[0]["percentiles"])
+        columns = ["file", "name", "measure", "holding years", "seed", "mean", "standard error",
+                   *percentiles, "threshold", "share below threshold", "trials with result",
+                   "trials without result"]
+        self.assertEqual(list(summary[0]), columns)
+        self.assertEqual(book["summary"].freeze_panes, "B2")
+        for row, run in zip(summary[1:], runs):
+            self.assertEqual(row[:5], (run["file"], run["name"], run["measure"], run["holding_years"],
+                                       run["seed"]))
+            numbers = [run["mean"], run["standard_error"], *run["percentiles"].values(), run["threshold"],
+                       run["share_below_threshold"], run["trials_with_result"], run["trials_without_result"]]
+            self.assertEqual(list(row[5:]), [as_written(n) for n in numbers])
+        self.assertEqual(len(summary), 1 + len(runs))
+
+        trials = book["trials"]
+        self.assertEqual(trials.freeze_panes, "B2")
+        self.assertEqual(trials.max_row, 1 + document["trial_count"])
+        for column, run in enumerate(runs, start=2):
+            with open(os.path.join(self.folder, "trials-%s.csv" % run["measure"])) as f:
+                lines = f.read().splitlines()[1:]
+            cells = [row[0] for row in trials.iter_rows(min_row=2, min_col=column, max_col=column)]
+            self.assertEqual([c.value for c in cells],
+                             [as_written(float(v)) if v else None for v in (line.split(",")[1] for line in lines)])
+            rate = PERCENT if run["measure"].startswith("irr") else AMOUNT
+            self.assertEqual({c.number_format for c in cells if c.value is not None}, {rate})
+        self.assertEqual([row[0].value for row in trials.iter_rows(min_row=2, max_row=4)], [1, 2, 3])
+
     def test_the_workbook_may_not_name_the_file_read_nor_another_output(self):
         source = os.path.join(self.folder, "in.json")
         shutil.copy(os.path.join(EXAMPLES, "eight-units-loan.json"), source)
-        for command in ["proforma", "sensitivity"]:
+        for command in ["proforma", "sensitivity", "run"]:
             with self.subTest(command=command):
                 refused = propsim(command, "in.json", "--xlsx", "in.json", cwd=self.folder)
                 self.assertEqual(refused.returncode, 2, refused.stderr)
