@@ -13,15 +13,15 @@ set -euo pipefail
 
 build_packages=(g++ clang cmake ninja-build libgtest-dev libgmock-dev libbenchmark-dev
                 nlohmann-json3-dev libcli11-dev zlib1g-dev pkgconf python3
-                libclang-rt-dev llvm)
+                libclang-rt-dev llvm libxlsxwriter-dev)
 test_packages=(chromium chromium-driver python3-selenium python3-distributed
                python3-hypothesis python3-numpy python3-pandas python3-venv python3-pip
                python3-setuptools g++-aarch64-linux-gnu qemu-user locales
-               python3-jsonschema)
+               python3-jsonschema python3-openpyxl)
 # The type check reads what the package and the tests import besides the
 # standard library.
 lint_packages=(flake8 mypy eslint python3-numpy python3-pandas python3-hypothesis
-               python3-selenium python3-distributed python3-setuptools python3-jsonschema)
+               python3-selenium python3-distributed python3-setuptools python3-jsonschema python3-openpyxl)
 case "${1:-}" in
   "") packages=("${build_packages[@]}") ;;
   --tests) packages=("${build_packages[@]}" "${test_packages[@]}") ;;

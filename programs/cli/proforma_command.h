@@ -11,9 +11,9 @@ namespace propsim_tools {
 
 struct proforma_options {
     std::string scenario_file;
-    std::string measure;               // a name or number; empty: the file's own
-    std::optional<int> holding_years;  // none: the file's own
-    std::string json_path, csv_path;   // empty: not written; "-": standard output
+    std::string measure;                         // a name or number; empty: the file's own
+    std::optional<int> holding_years;            // none: the file's own
+    std::string json_path, csv_path, xlsx_path;  // empty: not written; "-": standard output
     warning_policy warnings;
 };
 

@@ -76,6 +76,8 @@ int run_command_line(int argc, char** argv)
                     "Write each run's histogram chart to SVG (one file per run)");
     run->add_option("--cdf", options.cdf_path,
                     "Draw every run's cumulative distribution on one SVG chart");
+    run->add_option("--xlsx", options.xlsx_path,
+                    "Write every run's summary and sorted trial results to one workbook");
     run->add_option("--trace", options.trace_path,
                     "Write the trace lines to this file; default: discarded");
     add_whole_number_option(
@@ -120,6 +122,9 @@ int run_command_line(int argc, char** argv)
                          "output)");
     proforma->add_option("--csv", proforma_settings.csv_path,
                          "Write them to this CSV file, a row per year (- for standard output)");
+    proforma->add_option("--xlsx", proforma_settings.xlsx_path,
+                         "Write the pro forma of the holding period and its measures to this "
+                         "workbook (- for standard output)");
 
     report_options report_settings;
     CLI::App* report = app.add_subcommand(
@@ -189,6 +194,8 @@ int run_command_line(int argc, char** argv)
                             "Write the table to this CSV file (- for standard output)");
     sensitivity->add_option("--svg", sensitivity_settings.svg_path,
                             "Write the tornado chart to this SVG file (- for standard output)");
+    sensitivity->add_option("--xlsx", sensitivity_settings.xlsx_path,
+                            "Write the table to this workbook (- for standard output)");
     add_whole_number_option(
         sensitivity, "--threads", 1, 1024,
         [&](std::int64_t n) { sensitivity_settings.threads = static_cast<unsigned>(n); },

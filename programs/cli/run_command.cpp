@@ -27,6 +27,7 @@
 #include "output_names.h"
 #include "output_rule.h"
 #include "parallel_runs.h"
+#include "report_workbooks.h"
 #include "scenario_loading.h"
 #include "scenario_run.h"
 #include "summary_report.h"
@@ -252,6 +253,7 @@ int run_command(const run_options& options, std::ostream& out, std::ostream& err
         if (!options.json_path.empty()) outputs.push_back({"--json", options.json_path, 0});
         if (!options.trace_path.empty()) outputs.push_back({"--trace", options.trace_path, 0});
         if (!options.cdf_path.empty()) outputs.push_back({"--cdf", options.cdf_path, 0});
+        if (!options.xlsx_path.empty()) outputs.push_back({"--xlsx", options.xlsx_path, 0});
         // With an output on standard output, the summary goes to standard error.
         const bool report_on_error = check_output_paths(outputs, options.scenario_files);
         std::ostream& report = report_on_error ? err : out;
@@ -285,8 +287,9 @@ int run_command(const run_options& options, std::ostream& out, std::ostream& err
                     write_output(csv_of[i]->name, trial_results_csv(run.result.outputs));
             if (svg_of[i] != nullptr)
                 svg_streams[i] = write_output(svg_of[i]->name, histogram_svg(run));
-            // The chart of every run's distribution needs every run's results.
-            if (options.cdf_path.empty())
+            // The chart of every run's distribution and the workbook need
+            // every run's results.
+            if (options.cdf_path.empty() && options.xlsx_path.empty())
                 std::vector<double>().swap(run.result.outputs.trial_results);
         };
         for_each_in_parallel(runs.size(), threads, 0, run_one,
@@ -306,6 +309,8 @@ int run_command(const run_options& options, std::ostream& out, std::ostream& err
             streams.push_back(write_output(options.cdf_path, cdf_svg(runs)));
         if (!options.json_path.empty())
             streams.push_back(write_output(options.json_path, json_report(runs, seed)));
+        if (!options.xlsx_path.empty())
+            streams.push_back(write_output(options.xlsx_path, runs_workbook(runs)));
         if (trace_stream) streams.push_back(std::move(trace_stream));
         for (const auto& s : streams)
             if (const auto problem = s->finish()) throw std::runtime_error(*problem);

@@ -20,6 +20,7 @@ struct run_options {
     std::optional<int> holding_years;   // none: each file's own
     std::string json_path, csv_path, svg_path, trace_path;  // empty: not written
     std::string cdf_path;     // every run's cumulative distribution on one chart
+    std::string xlsx_path;    // every run's summary and sorted trial results, one workbook
     unsigned threads = 0;     // 0: one per core
     warning_policy warnings;  // quiet also silences the progress
 };

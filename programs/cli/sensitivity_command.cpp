@@ -9,6 +9,7 @@
 #include "exit_status.h"
 #include "json_values.h"
 #include "parallel_runs.h"
+#include "report_workbooks.h"
 #include "scenario_loading.h"
 #include "sensitivity.h"
 #include "sensitivity_document.h"
@@ -29,8 +30,10 @@ int sensitivity_command(const sensitivity_options& options, std::ostream& out, s
         err << "propsim: --points: " << *problem << "\n";
         return exit_bad_input;
     }
-    const std::vector<requested_output> outputs{
-        {"--json", options.json_path}, {"--csv", options.csv_path}, {"--svg", options.svg_path}};
+    const std::vector<requested_output> outputs{{"--json", options.json_path},
+                                                {"--csv", options.csv_path},
+                                                {"--svg", options.svg_path},
+                                                {"--xlsx", options.xlsx_path}};
     const std::optional<command_scenario> loaded = load_command_scenario(
         options.scenario_file, options.measure, options.warnings, outputs, err);
     if (!loaded) return exit_bad_input;
@@ -44,7 +47,8 @@ int sensitivity_command(const sensitivity_options& options, std::ostream& out, s
         const std::vector<std::string> contents{
             options.json_path.empty() ? "" : document_text(sensitivity_document(r)),
             options.csv_path.empty() ? "" : sensitivity_csv(r),
-            options.svg_path.empty() ? "" : tornado_svg(r, scenario)};
+            options.svg_path.empty() ? "" : tornado_svg(r, scenario),
+            options.xlsx_path.empty() ? "" : sensitivity_workbook(r)};
         return write_command_outputs(
             outputs, contents, summary_heading(seed) + sensitivity_text(r, scenario), out, err);
     } catch (const std::exception& e) {

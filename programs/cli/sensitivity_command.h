@@ -12,12 +12,13 @@ namespace propsim_tools {
 
 struct sensitivity_options {
     std::string scenario_file;
-    std::string measure;                        // a name or number; empty: the file's own
-    std::optional<std::uint32_t> seed;          // none: the clock
-    double change = 0.1;                        // relative, 0 to 1
-    double points = 0.01;                       // absolute, 0 to 1
-    std::string json_path, csv_path, svg_path;  // empty: not written; "-": standard output
-    unsigned threads = 0;                       // 0: one per core
+    std::string measure;                // a name or number; empty: the file's own
+    std::optional<std::uint32_t> seed;  // none: the clock
+    double change = 0.1;                // relative, 0 to 1
+    double points = 0.01;               // absolute, 0 to 1
+    std::string json_path, csv_path, svg_path,
+        xlsx_path;         // empty: not written; "-": standard output
+    unsigned threads = 0;  // 0: one per core
     warning_policy warnings;
 };
 

@@ -7,11 +7,22 @@
 
 namespace propsim_tools {
 
+figure_kind analyst_figure_kind(std::string_view key)
+{
+    if (key == "dscr" || key == "dscr_min" || key == "equity_multiple") return figure_kind::ratio;
+    if (key == "going_in_cap_rate" || key == "cash_on_cash" || key == "irr")
+        return figure_kind::rate;
+    return figure_kind::amount;
+}
+
 std::string analyst_figure_text(const figure& f, std::string_view key)
 {
     if (!f) return "n/a";
-    if (key == "dscr" || key == "dscr_min" || key == "equity_multiple") return format_ratio(*f);
-    if (key == "going_in_cap_rate" || key == "cash_on_cash") return format_percent(*f);
+    switch (analyst_figure_kind(key)) {
+    case figure_kind::ratio: return format_ratio(*f);
+    case figure_kind::rate: return format_percent(*f);
+    case figure_kind::amount: break;
+    }
     return format_amount(*f);
 }
 

@@ -8,8 +8,13 @@
 
 namespace propsim_tools {
 
-// An analyst's figure as people read it: an amount, a coverage or multiple,
-// or a rate, by the key of its row; "n/a" where it has no value.
+// What an analyst's figure is, by its row's key: money, a rate (the cap
+// rate, the cash-on-cash, the IRR) or a coverage or multiple.
+enum class figure_kind { amount, rate, ratio };
+figure_kind analyst_figure_kind(std::string_view key);
+
+// An analyst's figure as people read it, by its kind; "n/a" where it has no
+// value.
 std::string analyst_figure_text(const figure& f, std::string_view key);
 
 // The holding period's years as columns, the sale year marked, the measures

@@ -9,15 +9,19 @@
 #include "text_table.h"
 
 namespace propsim_tools {
+
+std::string series_factor_text(bool high, double change)
+{
+    std::array<char, 32> buffer{};
+    std::snprintf(buffer.data(), buffer.size(), "x%g", high ? 1.0 + change : 1.0 - change);
+    return buffer.data();
+}
+
 namespace {
 
 std::string input_value_text(const moved_input& input, bool high, double change)
 {
-    if (input.is_series) {
-        std::array<char, 32> buffer{};
-        std::snprintf(buffer.data(), buffer.size(), "x%g", high ? 1.0 + change : 1.0 - change);
-        return buffer.data();
-    }
+    if (input.is_series) return series_factor_text(high, change);
     const double v = (high ? input.high_value : input.low_value).front();
     if (std::fabs(v) >= 1000.0) return format_amount(v);
     std::array<char, 32> buffer{};

@@ -14,4 +14,7 @@ std::string sensitivity_text(const sensitivity_result& result, const scenario_in
 // values as its factor ("x0.9").
 std::string sensitivity_csv(const sensitivity_result& result);
 
+// How a series was moved, every year alike: its factor ("x0.9", "x1.1").
+std::string series_factor_text(bool high, double change);
+
 }  // namespace propsim_tools
