@@ -627,7 +627,15 @@ function showProforma(document) {
 // What the shown results were run from; while the form differs from it the
 // results are marked stale.
 function runInputs() {
-  return JSON.stringify([state.scenario, $("run-measure").value, $("run-seed").value.trim()]);
+  return sortedJson([state.scenario, $("run-measure").value, $("run-seed").value.trim()]);
+}
+
+// JSON text with each object's keys in order: a field emptied and typed
+// again is the same input though it moves to the end of its object.
+function sortedJson(value) {
+  return JSON.stringify(value, (key, v) => v && typeof v === "object" && !Array.isArray(v)
+    ? Object.fromEntries(Object.entries(v).sort(([x], [y]) => (x < y ? -1 : x > y ? 1 : 0)))
+    : v);
 }
 
 function markStale() {
