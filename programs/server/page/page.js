@@ -31,7 +31,9 @@ const ADVANCED_GROUPS = [
 const PERCENT_PATHS = new Set(["loan.ltv", "loan.rate", "loan.points", "property.vacancy",
   "property.exit_cap_rate", "property.land_share", "income_tax_rate", "capital_gains_rate",
   "recapture_rate", "selling_cost_rate", "reserve_rate", "discount_rate"]);
-const PROPERTY_SERIES = ["property.rent", "property.other_income", "property.vacancy",
+// The property's series of amounts; its vacancy is a share, or a series of
+// shares edited as JSON.
+const PROPERTY_SERIES = ["property.rent", "property.other_income",
   "property.operating_expenses", "property.capital_reserve", "property.value"];
 const isPercent = (path) => PERCENT_PATHS.has(path) || path.endsWith(".growth");
 
@@ -276,15 +278,16 @@ function blockMember(members, blockName, block, key, meaning) {
   const path = `${blockName}.${key}`;
   const id = `field-${blockName}-${key}`;
   const set = (k) => (v) => { if (v === undefined) delete block[k]; else block[k] = v; };
-  const series = PROPERTY_SERIES.includes(path) && typeof block[key] !== "number";
-  if (!series) {
+  const written = block[key] !== null && typeof block[key] === "object";
+  if (!PROPERTY_SERIES.includes(path) && !written) {
     members.append(element("label", {for: id, text: humanName(key), title: meaning}),
       numberInput(id, path, block[key], undefined, set(key), {title: meaning}));
     return;
   }
   const rule = block[key];
-  const isGrowth = rule === undefined || (rule && typeof rule === "object" &&
-    !Array.isArray(rule) && Object.keys(rule).every((k) => k === "start" || k === "growth"));
+  const isGrowth = PROPERTY_SERIES.includes(path) && (rule === undefined || (rule &&
+    typeof rule === "object" &&
+    !Array.isArray(rule) && Object.keys(rule).every((k) => k === "start" || k === "growth")));
   if (!isGrowth) {
     const area = element("textarea", {id, rows: 2, class: "json", "data-path": path,
       title: meaning});
