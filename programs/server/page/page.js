@@ -285,10 +285,11 @@ function blockMember(members, blockName, block, key, meaning) {
     return;
   }
   const rule = block[key];
-  const isGrowth = PROPERTY_SERIES.includes(path) && (rule === undefined || (rule &&
-    typeof rule === "object" &&
-    !Array.isArray(rule) && Object.keys(rule).every((k) => k === "start" || k === "growth")));
-  if (!isGrowth) {
+  const keys = rule && typeof rule === "object" && !Array.isArray(rule) ? Object.keys(rule) : [];
+  const isValue = keys.length === 1 && keys[0] === "value";
+  const isGrowth = rule === undefined || (keys.length > 0 &&
+    keys.every((k) => k === "start" || k === "growth"));
+  if (!PROPERTY_SERIES.includes(path) || !(isGrowth || isValue)) {
     const area = element("textarea", {id, rows: 2, class: "json", "data-path": path,
       title: meaning});
     area.value = JSON.stringify(rule);
@@ -303,6 +304,12 @@ function blockMember(members, blockName, block, key, meaning) {
     if (v === undefined) delete r[k]; else r[k] = v;
     if (!Object.keys(r).length) delete block[key];
   };
+  if (isValue) {
+    members.append(element("label", {for: `${id}-value`, text: `${humanName(key)} every year`,
+      title: meaning}), numberInput(`${id}-value`, `${path}.value`, rule.value, undefined,
+      part("value"), {title: meaning}));
+    return;
+  }
   members.append(element("label", {for: `${id}-start`, text: `${humanName(key)}, year 1`,
     title: meaning}), numberInput(`${id}-start`, `${path}.start`, rule?.start, undefined,
     part("start"), {title: meaning}),

@@ -254,6 +254,20 @@ class PageTest(unittest.TestCase):
                               for i in ("histogram", "s-curve"))
         self.assertAlmostEqual(histogram, s_curve, delta=1)
 
+    def test_property_examples_run_from_the_form_as_the_program_runs_them(self):
+        self.open_page()
+        for name in ("eight-units-loan", "apartments-cash"):
+            with self.subTest(example=name):
+                Select(self.driver.find_element(By.ID, "example-choice")).select_by_value(name)
+                self.driver.find_element(By.ID, "load-example").click()
+                self.wait.until(lambda d: name in d.find_element(By.ID, "scenario-file").text)
+                self.assertFalse(self.driver.find_element(By.ID, "advanced").get_attribute("open"))
+                self.set_seed("7")
+                self.run_and_wait()
+                mean = self.driver.find_element(By.CSS_SELECTOR, "#summary-table td.mean")
+                expected = program_json(example_path(name), "--seed", "7")["runs"][0]["mean"]
+                self.assertEqual(float(mean.get_attribute("data-value")), expected)
+
     def test_a_percentage_is_the_files_fraction_to_the_bit(self):
         self.open_page()
         for field_id, text, path, fraction in (("field-loan-rate", "7.1", "loan.rate", 0.071),
