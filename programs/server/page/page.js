@@ -4,23 +4,38 @@
 // the results of the server's own documents. Plain script, no libraries.
 "use strict";
 
-// Where each field sits on the form, as an analyst reads a property; a
-// field the server knows and this list does not lands in the last group.
+// Where each field sits on the form, as an analyst reads a property: the
+// property description first, the library's own inputs under "Advanced"; a
+// field the server knows and these lists do not lands in "Other".
 const GROUPS = [
-  ["About the scenario", ["name", "description", "currency"]],
-  ["Purchase and financing", ["purchase_price", "acquisition_cost", "loan", "loan_amount",
-    "financing_cost", "amortization_deduction", "interest_deduction", "debt_balance",
-    "initial_reserve", "reserve_rate", "draw_for_shortfall", "draw_for_capital"]],
-  ["Income and expenses", ["gross_income", "income_loss", "deductible_expense",
-    "cash_expense", "capital_addition"]],
-  ["Taxes", ["depreciation", "depreciation_deduction", "taxable_floor", "income_tax_rate",
-    "capital_gains_rate", "recapture_rate", "basis_reduction_a", "basis_reduction_b",
-    "sale_tax_adjustment"]],
-  ["Sale", ["holding_years", "market_value", "selling_cost_rate"]],
+  ["The property", ["name", "description", "currency", "purchase_price", "acquisition_cost",
+    "property", "holding_years"]],
+  ["Loan", ["loan"]],
+  ["Depreciation and taxes", ["depreciation", "income_tax_rate", "capital_gains_rate",
+    "recapture_rate", "taxable_floor"]],
+  ["Sale", ["selling_cost_rate"]],
+  ["Reserve", ["initial_reserve", "reserve_rate", "draw_for_shortfall", "draw_for_capital"]],
   ["Risk", ["price_volatility", "value_volatility", "income_volatility", "loss_volatility",
     "discount_rate", "measure"]],
+];
+const ADVANCED_GROUPS = [
+  ["Library-level series", ["gross_income", "income_loss", "deductible_expense", "cash_expense",
+    "capital_addition", "market_value", "interest_deduction", "depreciation_deduction",
+    "amortization_deduction", "debt_balance", "basis_reduction_a", "basis_reduction_b",
+    "sale_tax_adjustment"]],
+  ["Library-level amounts", ["loan_amount", "financing_cost"]],
   ["Other", []],
 ];
+
+// Rates and shares, typed and shown as percentages; the file keeps fractions.
+const PERCENT_PATHS = new Set(["loan.ltv", "loan.rate", "loan.points", "property.vacancy",
+  "property.exit_cap_rate", "property.land_share", "income_tax_rate", "capital_gains_rate",
+  "recapture_rate", "selling_cost_rate", "reserve_rate", "discount_rate"]);
+// The property's series of amounts; its vacancy is a share, or a series of
+// shares edited as JSON.
+const PROPERTY_SERIES = ["property.rent", "property.other_income",
+  "property.operating_expenses", "property.capital_reserve", "property.value"];
+const isPercent = (path) => PERCENT_PATHS.has(path) || path.endsWith(".growth");
 
 // The forms a series takes on the form, each a way of writing its rule;
 // anything else is edited as JSON.
@@ -33,7 +48,7 @@ const SERIES_FORMS = [
 // The server's model (GET /api/model): fields, measures, the blocks'
 // members, the rules' keys and references, and the year count.
 const state = {model: null, fields: [], scenario: {}, file: "scenario.json",
-  controls: new Map()};
+  controls: new Map(), shownInputs: null};
 
 const ruleKeyMeaning = (name) =>
   state.model.rules.keys.find((k) => k.name === name)?.meaning ?? name;
@@ -89,6 +104,21 @@ function scenarioValueOf(text) {
   return Number.isFinite(n) ? n : t;
 }
 
+// A rate's text moves its decimal point two places, so that 6.5 on the form
+// is the file's 0.065 to the bit; other numbers are shown as they are.
+function shownNumber(path, v) {
+  if (!isPercent(path) || typeof v !== "number") return showText(v);
+  const moved = Number(`${v}e2`);
+  return String(Number.isFinite(moved) ? moved : v * 100);
+}
+
+function readNumber(path, text) {
+  const v = scenarioValueOf(text);
+  if (!isPercent(path) || typeof v !== "number") return v;
+  const moved = Number(`${text.trim()}e-2`);
+  return Number.isFinite(moved) ? moved : v / 100;
+}
+
 function showText(v) {
   return v === undefined || v === null ? "" : typeof v === "object" ? JSON.stringify(v) : String(v);
 }
@@ -113,31 +143,59 @@ async function api(method, path, body) {
 
 function clearMessages() {
   $("page-message").textContent = "";
+  $("page-warnings").textContent = "";
   for (const c of state.controls.values()) {
     c.message.textContent = "";
+    c.message.classList.remove("is-warning");
+    c.box.classList.remove("invalid");
     for (const input of c.inputs()) input.removeAttribute("aria-invalid");
   }
 }
 
-function showError(error) {
-  const control = error.field && state.controls.get(error.field);
-  if (control) {
-    control.message.textContent = error.error;
-    const inputs = control.inputs();
-    for (const input of inputs) input.setAttribute("aria-invalid", "true");
-    control.group.open = true;
-    if (inputs.length) inputs[0].focus();
-  } else {
-    $("page-message").textContent = error.error;
-  }
+// The path an error names: the block member its message names where the
+// document's "field" is the block itself.
+function errorPath(error) {
+  const named = /: ((?:property|loan|depreciation)\.\w+)/.exec(error.error || "");
+  return named && error.field && named[1].startsWith(`${error.field}.`) ? named[1] : error.field;
 }
 
-// What the program warns of, beside the field; the run has gone on.
+function inputsAt(control, path, year) {
+  const all = control.inputs();
+  const byYear = year ? all.filter((i) => i.id.endsWith(`-year-${year}`)) : [];
+  if (byYear.length) return byYear;
+  const members = all.filter((i) => i.dataset.path === path ||
+    (i.dataset.path || "").startsWith(`${path}.`));
+  return members.length ? members : all;
+}
+
+function showError(error) {
+  const path = errorPath(error);
+  const control = path && state.controls.get(path.split(".")[0]);
+  if (!control) {
+    $("page-message").textContent = error.error;
+    return;
+  }
+  control.message.textContent = error.error;
+  control.box.classList.add("invalid");
+  const inputs = inputsAt(control, path, error.year);
+  for (const input of inputs) input.setAttribute("aria-invalid", "true");
+  control.group.open = true;
+  const advanced = control.group.closest("details.advanced");
+  if (advanced) advanced.open = true;
+  if (inputs.length) inputs[0].focus();
+}
+
+// What the program warns of, beside the field and styled apart from an
+// error; the run has gone on.
 function showWarning(warning) {
   const control = state.controls.get(warning.field.split(".")[0]);
   const text = `warning: ${warning.field}: ${warning.message}`;
-  if (control) control.message.textContent = text;
-  else $("page-message").textContent += (text + "\n");
+  if (control && !control.message.textContent) {
+    control.message.textContent = text;
+    control.message.classList.add("is-warning");
+  } else {
+    $("page-warnings").textContent += (text + "\n");
+  }
 }
 
 // ---- the controls of one field --------------------------------------------
@@ -152,6 +210,16 @@ function textInput(id, value, describedBy, onChange, attributes = {}) {
     "aria-describedby": describedBy, ...attributes});
   input.addEventListener("change", () => onChange(input.value));
   return input;
+}
+
+// A number at `path` in the file; a rate or a share is typed in percent.
+function numberInput(id, path, value, describedBy, onChange, attributes = {}) {
+  const input = textInput(id, undefined, describedBy, (t) => onChange(readNumber(path, t)),
+    {inputmode: "decimal", "data-path": path, ...attributes});
+  input.value = shownNumber(path, value);
+  if (!isPercent(path)) return input;
+  return element("span", {class: "with-unit"}, input, element("span", {"aria-hidden": "true",
+    text: "%"}));
 }
 
 function scalarControl(field, box, describedBy) {
@@ -172,10 +240,14 @@ function scalarControl(field, box, describedBy) {
     box.append(area);
     return;
   }
-  const isText = field.kind === "text";
-  box.append(textInput(id, state.scenario[field.name], describedBy,
-    (t) => setValue(field.name, isText ? (t === "" ? undefined : t) : scenarioValueOf(t)),
-    isText ? {} : {inputmode: field.kind === "whole number" ? "numeric" : "decimal"}));
+  if (field.kind === "text") {
+    box.append(textInput(id, state.scenario[field.name], describedBy,
+      (t) => setValue(field.name, t === "" ? undefined : t)));
+    return;
+  }
+  box.append(numberInput(id, field.name, state.scenario[field.name], describedBy,
+    (v) => setValue(field.name, v),
+    field.kind === "whole number" ? {inputmode: "numeric"} : {}));
 }
 
 function blockControl(field, box, describedBy) {
@@ -189,12 +261,7 @@ function blockControl(field, box, describedBy) {
     members.hidden = !block;
     if (!block) return;
     for (const {name: key, meaning} of state.model.blocks[field.name] || []) {
-      const id = `field-${field.name}-${key}`;
-      members.append(element("label", {for: id, text: `${humanName(key)}`}),
-        textInput(id, block[key], undefined, (t) => {
-          const v = scenarioValueOf(t);
-          if (v === undefined) delete block[key]; else block[key] = v;
-        }, {inputmode: "decimal", title: meaning}));
+      blockMember(members, field.name, block, key, meaning);
     }
   };
   toggle.addEventListener("change", () => {
@@ -203,6 +270,51 @@ function blockControl(field, box, describedBy) {
   });
   box.append(element("label", {class: "inline"}, toggle, `Give the ${field.name}`), members);
   draw();
+}
+
+// A member of a block: a number, or, for the property's series, a start and
+// its growth where the file writes it so, else the series as JSON.
+function blockMember(members, blockName, block, key, meaning) {
+  const path = `${blockName}.${key}`;
+  const id = `field-${blockName}-${key}`;
+  const set = (k) => (v) => { if (v === undefined) delete block[k]; else block[k] = v; };
+  const written = block[key] !== null && typeof block[key] === "object";
+  if (!PROPERTY_SERIES.includes(path) && !written) {
+    members.append(element("label", {for: id, text: humanName(key), title: meaning}),
+      numberInput(id, path, block[key], undefined, set(key), {title: meaning}));
+    return;
+  }
+  const rule = block[key];
+  const keys = rule && typeof rule === "object" && !Array.isArray(rule) ? Object.keys(rule) : [];
+  const isValue = keys.length === 1 && keys[0] === "value";
+  const isGrowth = rule === undefined || (keys.length > 0 &&
+    keys.every((k) => k === "start" || k === "growth"));
+  if (!PROPERTY_SERIES.includes(path) || !(isGrowth || isValue)) {
+    const area = element("textarea", {id, rows: 2, class: "json", "data-path": path,
+      title: meaning});
+    area.value = JSON.stringify(rule);
+    area.addEventListener("change", () => {
+      try { block[key] = JSON.parse(area.value); } catch (e) { block[key] = area.value; }
+    });
+    members.append(element("label", {for: id, text: `${humanName(key)} (JSON)`}), area);
+    return;
+  }
+  const part = (k) => (v) => {
+    const r = block[key] && typeof block[key] === "object" ? block[key] : (block[key] = {});
+    if (v === undefined) delete r[k]; else r[k] = v;
+    if (!Object.keys(r).length) delete block[key];
+  };
+  if (isValue) {
+    members.append(element("label", {for: `${id}-value`, text: `${humanName(key)} every year`,
+      title: meaning}), numberInput(`${id}-value`, `${path}.value`, rule.value, undefined,
+      part("value"), {title: meaning}));
+    return;
+  }
+  members.append(element("label", {for: `${id}-start`, text: `${humanName(key)}, year 1`,
+    title: meaning}), numberInput(`${id}-start`, `${path}.start`, rule?.start, undefined,
+    part("start"), {title: meaning}),
+  element("label", {for: `${id}-growth`, text: `${humanName(key)} growth a year`}),
+  numberInput(`${id}-growth`, `${path}.growth`, rule?.growth, undefined, part("growth")));
 }
 
 function seriesForm(series) {
@@ -227,19 +339,19 @@ function seriesControl(field, box, describedBy) {
   const parts = element("div", {class: "series-parts"});
   box.append(choose, parts);
 
+  // A field the file leaves out stays out until one of its numbers is typed.
+  const rule = () => state.scenario[name] ?? (state.scenario[name] = {});
   const number = (key, label, attrs = {}) => {
-    const series = state.scenario[name];
     const id = `field-${name}-${key}`;
     parts.append(element("label", {for: id, text: label}),
-      textInput(id, series[key], undefined, (t) => {
-        const v = scenarioValueOf(t);
-        if (v === undefined) delete series[key]; else series[key] = v;
-      }, {inputmode: "decimal", ...attrs}));
+      numberInput(id, `${name}.${key}`, state.scenario[name]?.[key], undefined, (v) => {
+        if (v === undefined) delete rule()[key]; else rule()[key] = v;
+      }, attrs));
   };
   const draw = () => {
     parts.replaceChildren();
     const form = choose.value;
-    const series = state.scenario[name];
+    const series = state.scenario[name] ?? [];
     if (form === "value" || form === "growth" || form === "step") {
       const labelled = (key, attrs) => number(key, humanName(ruleKeyMeaning(key)), attrs);
       labelled(form === "value" ? "value" : "start");
@@ -295,7 +407,6 @@ function seriesControl(field, box, describedBy) {
     draw();
   });
   choose.value = seriesForm(state.scenario[name]);
-  if (state.scenario[name] === undefined) state.scenario[name] = {value: 0};
   draw();
 }
 
@@ -331,15 +442,11 @@ function fieldControl(field, list) {
   } else scalarControl(field, box, describedBy);
   box.append(message);
   list.append(box);
-  return {message, inputs: () => [...box.querySelectorAll("input, select, textarea")]};
+  return {box, message, inputs: () => [...box.querySelectorAll("input, select, textarea")]};
 }
 
-function buildForm() {
-  const container = $("field-groups");
-  container.replaceChildren();
-  state.controls.clear();
-  const placed = new Set(GROUPS.flatMap(([, names]) => names));
-  for (const [title, names] of GROUPS) {
+function buildGroups(container, groups, placed) {
+  for (const [title, names] of groups) {
     const fields = title === "Other"
       ? state.fields.filter((f) => !placed.has(f.name))
       : names.map((n) => state.fields.find((f) => f.name === n)).filter(Boolean);
@@ -357,15 +464,41 @@ function buildForm() {
   }
 }
 
+// The property description first; the library's own inputs under
+// "Advanced", open when the file is written with them.
+function buildForm() {
+  const container = $("field-groups");
+  container.replaceChildren();
+  state.controls.clear();
+  const placed = new Set([...GROUPS, ...ADVANCED_GROUPS].flatMap(([, names]) => names));
+  buildGroups(container, GROUPS, placed);
+  const advancedNames = new Set(state.fields.map((f) => f.name).filter((n) =>
+    !GROUPS.some(([, names]) => names.includes(n))));
+  const advanced = element("details", {class: "advanced", id: "advanced",
+    open: Object.keys(state.scenario).some((k) => advancedNames.has(k))},
+  element("summary", {text: "Advanced: the library's series and amounts"}));
+  buildGroups(advanced, ADVANCED_GROUPS, placed);
+  container.append(advanced);
+}
+
 function useScenario(scenario, file) {
   state.scenario = scenario;
   state.file = file;
   $("scenario-file").textContent = `(${file})`;
   clearMessages();
+  clearResults();
   buildForm();
 }
 
 // ---- loading and saving ---------------------------------------------------
+
+// A new scenario is the starter property file `propsim init` writes.
+async function newScenario() {
+  const {status, data} = await api("GET", "/api/init");
+  if (status !== 200) return showError(data);
+  useScenario(data.scenario, "property.json");
+  $("results-status").textContent = "A starter property: replace its figures, then Run.";
+}
 
 async function loadExample() {
   const name = $("example-choice").value;
@@ -460,6 +593,14 @@ function placeSvg(figure, svgText, label) {
   svg.setAttribute("aria-label", label);
   svg.removeAttribute("width");
   svg.removeAttribute("height");
+  // Never drawn so narrow that its smallest text falls below 10 pixels: a
+  // narrow figure scrolls sideways within itself instead.
+  const viewWidth = svg.viewBox.baseVal.width;
+  const sizes = [svg, ...svg.querySelectorAll("[font-size]")]
+    .map((e) => Number(e.getAttribute("font-size"))).filter((n) => n > 0);
+  if (viewWidth && sizes.length) {
+    svg.style.minWidth = `${Math.ceil(viewWidth * 10 / Math.min(...sizes))}px`;
+  }
   const caption = figure.querySelector("figcaption");
   figure.replaceChildren(...(caption ? [caption] : []), svg);
   figure.hidden = false;
@@ -493,9 +634,42 @@ function showProforma(document) {
   $("proforma").hidden = false;
 }
 
+// What the shown results were run from; while the form differs from it the
+// results are marked stale.
+function runInputs() {
+  return sortedJson([state.scenario, $("run-measure").value, $("run-seed").value.trim()]);
+}
+
+// JSON text with each object's keys in order: a field emptied and typed
+// again is the same input though it moves to the end of its object.
+function sortedJson(value) {
+  return JSON.stringify(value, (key, v) => v && typeof v === "object" && !Array.isArray(v)
+    ? Object.fromEntries(Object.entries(v).sort(([x], [y]) => (x < y ? -1 : x > y ? 1 : 0)))
+    : v);
+}
+
+function markStale() {
+  const shown = state.shownInputs !== null;
+  $("results").classList.toggle("stale", shown && runInputs() !== state.shownInputs);
+}
+
+function showingResultsOf(inputs) {
+  state.shownInputs = inputs;
+  markStale();
+}
+
+function clearResults() {
+  state.shownInputs = null;
+  $("results").classList.remove("stale");
+  $("summary").replaceChildren();
+  for (const id of ["histogram", "s-curve", "proforma", "sensitivity"]) $(id).hidden = true;
+  $("solve-answer").textContent = "";
+}
+
 async function run(event) {
   event.preventDefault();
   clearMessages();
+  const inputs = runInputs();
   const query = new URLSearchParams({file: state.file});
   const measure = $("run-measure").value;
   if (measure) query.set("measure", measure);
@@ -506,6 +680,7 @@ async function run(event) {
   try {
     const {status, data} = await api("POST", `/api/run?${query}`, state.scenario);
     if (status !== 200) {
+      clearResults();
       $("results-status").textContent = "The scenario was not run.";
       return showError(data);
     }
@@ -515,6 +690,8 @@ async function run(event) {
     placeSvg($("s-curve"), data.charts.cdf, "S-curve: the share of the trials at or below " +
       "each result");
     $("results-status").textContent = `Ran ${state.file} with seed ${data.seed}.`;
+    showingResultsOf(inputs);
+    if (window.matchMedia("(max-width: 1099px)").matches) $("results").scrollIntoView();
     const usedMeasure = data.runs[0].measure;
     const decision = new URLSearchParams({measure: usedMeasure, seed: String(data.seed),
       file: state.file});
@@ -535,9 +712,50 @@ async function run(event) {
   }
 }
 
+// The price to offer: the value of one input at which a statistic of the
+// trials reaches a target, as `propsim solve` finds it.
+async function solve(event) {
+  event.preventDefault();
+  clearMessages();
+  const answer = $("solve-answer");
+  const query = new URLSearchParams({file: state.file, vary: $("solve-vary").value.trim(),
+    target: `${$("solve-statistic").value.trim()}=${$("solve-target").value.trim()}`});
+  const measure = $("run-measure").value;
+  if (measure) query.set("measure", measure);
+  const seed = $("run-seed").value.trim();
+  if (seed) query.set("seed", seed);
+  answer.textContent = "Solving…";
+  $("solve").setAttribute("aria-busy", "true");
+  try {
+    const {status, data} = await api("POST", `/api/solve?${query}`, state.scenario);
+    if (status !== 200) {
+      answer.textContent = "";
+      return showError(data);
+    }
+    const rate = isRateMeasure(data.measure);
+    answer.replaceChildren(element("strong", {id: "solve-value", "data-value": String(data.value),
+      text: `${data.input} = ${formatValue(data.value, isPercent(data.input))}`}),
+    ` gives ${data.statistic} of ${data.measure} = `,
+    element("span", {id: "solve-achieved", "data-value": String(data.achieved),
+      text: formatValue(data.achieved, rate)}),
+    ` (target ${formatValue(data.target, rate)}, ${data.runs} runs, seed ${data.seed}).`);
+  } catch (e) {
+    answer.textContent = "";
+    $("page-message").textContent = `The server could not be reached: ${e.message}`;
+  } finally {
+    $("solve").setAttribute("aria-busy", "false");
+  }
+}
+
 async function start() {
   $("scenario-form").addEventListener("submit", run);
+  $("scenario-form").addEventListener("input", () => {
+    if (state.shownInputs !== null) $("results").classList.add("stale");
+  });
+  $("scenario-form").addEventListener("change", markStale);
+  $("solve-form").addEventListener("submit", solve);
   $("load-example").addEventListener("click", loadExample);
+  $("new-scenario").addEventListener("click", newScenario);
   $("open-file").addEventListener("change", (e) => {
     if (e.target.files.length) openFile(e.target.files[0]);
     e.target.value = "";
@@ -553,7 +771,7 @@ async function start() {
   for (const e of examples.data) {
     $("example-choice").append(element("option", {value: e.name, text: e.title || e.name}));
   }
-  useScenario({}, "scenario.json");
+  await newScenario();
   document.body.dataset.ready = "true";
 }
 

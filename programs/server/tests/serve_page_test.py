@@ -1,6 +1,8 @@
 """The page of `propsim serve` in headless Chromium driven by Selenium: load
 the office example, run it, find the program's mean, break a field and see
-its message, use it by keyboard and on a narrow window. Saves a screenshot."""
+its message, use it by keyboard and on a narrow window; start from the
+starter property at a phone's and a laptop's width, run it, solve for the
+price to offer. Saves screenshots."""
 import json
 import os
 import shutil
@@ -14,9 +16,19 @@ from selenium.webdriver.common.keys import Keys
 from selenium.webdriver.support import expected_conditions as ready
 from selenium.webdriver.support.ui import Select, WebDriverWait
 
-from server_process import Server, example_path, program_json, program_output
+from server_process import Server, example_path, program_json, program_output, program_stdout
 
 SCREENSHOT = os.environ.get("PROPSIM_SCREENSHOT", "page.png")
+WIDTHS = ((390, 844), (1280, 800))
+
+# The smallest text of the page's charts as drawn, in CSS pixels.
+SMALLEST_CHART_TEXT = """
+  return Math.min(...[...document.querySelectorAll('.chart svg text')]
+    .filter(t => t.textContent.trim()).map(t => t.getBoundingClientRect().height));"""
+NO_SIDEWAYS_SCROLL = "return document.documentElement.scrollWidth <= window.innerWidth"
+RESULTS_IN_VIEW = """
+  const r = document.getElementById('summary').getBoundingClientRect();
+  return r.height > 0 && r.top >= 0 && r.top < window.innerHeight;"""
 
 
 def browser(profile):
@@ -204,6 +216,119 @@ class PageTest(unittest.TestCase):
         self.run_and_wait()
         self.assertEqual(self.driver.execute_script(
             "return document.documentElement.scrollWidth <= window.innerWidth"), True)
+
+    def value_of(self, field_id):
+        return self.driver.find_element(By.ID, field_id).get_attribute("value")
+
+    def retype(self, field_id, text):
+        field = self.driver.find_element(By.ID, field_id)
+        field.clear()
+        field.send_keys(text, Keys.TAB)
+        return field
+
+    def test_the_starter_property_runs_and_reads_at_each_width(self):
+        for width, height in WIDTHS:
+            with self.subTest(width=width):
+                self.set_viewport(width, height)
+                self.open_page()
+                # The property description, its rates and shares in percent.
+                for field_id, shown in (("field-purchase_price", "2400000"),
+                                        ("field-property-rent-start", "264000"),
+                                        ("field-property-rent-growth", "3"),
+                                        ("field-property-vacancy", "5"),
+                                        ("field-property-exit_cap_rate", "6.5"),
+                                        ("field-loan-ltv", "75"), ("field-loan-rate", "6.5"),
+                                        ("field-loan-points", "1"), ("field-holding_years", "10")):
+                    self.assertEqual(self.value_of(field_id), shown, field_id)
+                self.assertFalse(self.driver.find_element(By.ID, "advanced").get_attribute("open"))
+                self.set_seed("42")
+                self.run_and_wait()
+                self.assertTrue(self.driver.execute_script(RESULTS_IN_VIEW))
+                self.assertTrue(self.driver.execute_script(NO_SIDEWAYS_SCROLL))
+                self.assertGreaterEqual(self.driver.execute_script(SMALLEST_CHART_TEXT), 10)
+                self.wait.until(lambda d: d.find_element(By.CSS_SELECTOR, "#tornado svg"))
+                self.driver.save_screenshot(os.path.join(os.path.dirname(SCREENSHOT) or ".",
+                                                         f"page-{width}.png"))
+        # Side by side or one above the other, the two charts get one width.
+        histogram, s_curve = (self.driver.find_element(By.ID, i).rect["width"]
+                              for i in ("histogram", "s-curve"))
+        self.assertAlmostEqual(histogram, s_curve, delta=1)
+
+    def test_property_examples_run_from_the_form_as_the_program_runs_them(self):
+        self.open_page()
+        for name in ("eight-units-loan", "apartments-cash"):
+            with self.subTest(example=name):
+                Select(self.driver.find_element(By.ID, "example-choice")).select_by_value(name)
+                self.driver.find_element(By.ID, "load-example").click()
+                self.wait.until(lambda d: name in d.find_element(By.ID, "scenario-file").text)
+                self.assertFalse(self.driver.find_element(By.ID, "advanced").get_attribute("open"))
+                self.set_seed("7")
+                self.run_and_wait()
+                mean = self.driver.find_element(By.CSS_SELECTOR, "#summary-table td.mean")
+                expected = program_json(example_path(name), "--seed", "7")["runs"][0]["mean"]
+                self.assertEqual(float(mean.get_attribute("data-value")), expected)
+
+    def test_a_percentage_is_the_files_fraction_to_the_bit(self):
+        self.open_page()
+        for field_id, text, path, fraction in (("field-loan-rate", "7.1", "loan.rate", 0.071),
+                                               ("field-property-vacancy", "4.3",
+                                                "property.vacancy", 0.043),
+                                               ("field-income_tax_rate", "37", "income_tax_rate",
+                                                0.37),
+                                               ("field-property-rent-growth", "2.9",
+                                                "property.rent.growth", 0.029)):
+            with self.subTest(path=path):
+                self.retype(field_id, text)
+                held = self.driver.execute_script(
+                    "return arguments[0].split('.').reduce((o, k) => o[k], state.scenario)", path)
+                self.assertEqual(held, fraction)
+
+    def test_results_go_stale_after_an_edit_and_go_after_an_error(self):
+        self.open_page()
+        self.run_and_wait()
+        results = self.driver.find_element(By.ID, "results")
+        stale = lambda: "stale" in results.get_attribute("class").split()  # noqa: E731
+        self.assertFalse(stale())
+        self.retype("field-purchase_price", "2300000")
+        self.assertTrue(stale())
+        self.assertTrue(self.driver.find_element(By.CSS_SELECTOR, ".stale-note").is_displayed())
+        self.retype("field-purchase_price", "2400000")
+        self.assertFalse(stale())
+        # An input the server refuses: the old results go, the member is marked.
+        rent = self.retype("field-property-rent-start", "lots")
+        self.run_and_wait()
+        self.assertEqual(self.driver.find_element(By.ID, "summary").text, "")
+        self.assertFalse(self.driver.find_element(By.ID, "histogram").is_displayed())
+        self.assertEqual(rent.get_attribute("aria-invalid"), "true")
+        self.assertEqual(self.driver.switch_to.active_element.get_attribute("id"), rent.get_attribute("id"))
+        self.assertIn("property.rent", self.driver.find_element(By.ID, "message-property").text)
+        self.assertIn("invalid", self.driver.find_element(By.ID, "message-property")
+                      .find_element(By.XPATH, "..").get_attribute("class"))
+        # The other members of the block are left unmarked.
+        self.assertIsNone(self.driver.find_element(By.ID, "field-property-vacancy")
+                          .get_attribute("aria-invalid"))
+
+    def test_the_price_to_offer_is_what_solve_finds(self):
+        self.open_page()
+        self.set_seed("3")
+        self.driver.find_element(By.ID, "solve-run").click()
+        self.wait.until(lambda d: d.find_elements(By.ID, "solve-value"))
+        folder = tempfile.mkdtemp(prefix="propsim-starter-")
+        self.addCleanup(shutil.rmtree, folder, ignore_errors=True)
+        path = os.path.join(folder, "property.json")
+        with open(path, "wb") as f:
+            f.write(program_stdout("init"))
+        expected = json.loads(program_stdout("solve", path, "--vary", "purchase_price", "--target",
+                                             "P20=0.05", "--seed", "3", "--json"))
+        value = self.driver.find_element(By.ID, "solve-value")
+        achieved = self.driver.find_element(By.ID, "solve-achieved")
+        self.assertEqual(float(value.get_attribute("data-value")), expected["value"])
+        self.assertEqual(float(achieved.get_attribute("data-value")), expected["achieved"])
+        self.assertIn(f"{expected['achieved'] * 100:.2f}%", achieved.text)
+        # A statistic it does not know is marked as the server says.
+        self.retype("solve-statistic", "P0")
+        self.driver.find_element(By.ID, "solve-run").click()
+        self.wait.until(lambda d: "target" in d.find_element(By.ID, "page-message").text)
 
 
 if __name__ == "__main__":
