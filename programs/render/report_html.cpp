@@ -108,8 +108,12 @@ std::string inputs_table(const nlohmann::json& file)
         if (name == "name" || name == "description") continue;  // the heading shows them
         const std::span<const block_member> members = block_members(name);
         if (value.is_object() && !members.empty()) {
-            for (const auto& [member, inner] : value.items())
-                row(name + "." + member, inner, member_meaning(members, member));
+            for (const auto& [member, inner] : value.items()) {
+                std::string path = name;
+                path += '.';
+                path += member;
+                row(path, inner, member_meaning(members, member));
+            }
             continue;
         }
         const scenario_field* field = find_scenario_field(name);
