@@ -43,10 +43,4 @@ std::optional<scenario_input> load_scenario_reporting(const std::string& file,
     return std::move(checked.scenario);
 }
 
-std::string scenario_error_text(const std::string& file, const scenario_error& e)
-{
-    if (e.line == 0) return file + ": " + e.message;
-    return file + ":" + std::to_string(e.line) + ":" + std::to_string(e.column) + ": " + e.message;
-}
-
 }  // namespace propsim_tools

@@ -50,7 +50,4 @@ std::optional<scenario_input> load_scenario_reporting(const std::string& file,
                                                       std::ostream& err,
                                                       nlohmann::json* document = nullptr);
 
-// The message of a scenario that `file` holds and that cannot be read.
-std::string scenario_error_text(const std::string& file, const scenario_error& e);
-
 }  // namespace propsim_tools
