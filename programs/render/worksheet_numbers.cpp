@@ -1,8 +1,11 @@
 #include "worksheet_numbers.h"
 
 #include <array>
+#include <charconv>
+#include <cmath>
 #include <cstdio>
 #include <stdexcept>
+#include <system_error>
 
 #include "number_format.h"
 
@@ -13,14 +16,27 @@ constexpr std::string_view CELL_START = "<c r=\"";
 constexpr std::string_view VALUE_START = "<v>";
 constexpr std::string_view VALUE_END = "</v>";
 
-// The library's own text of a number (its printf format, in this
-// process's locale as the library's is): the rewrite changes a cell only
-// where it finds exactly this.
+// The library's own text of a number: its printf format, in this process's
+// locale as the library's is.
 std::string library_text(double value)
 {
     std::array<char, 32> buffer{};
     const int length = std::snprintf(buffer.data(), buffer.size(), "%.16G", value);
     return std::string(buffer.data(), static_cast<std::size_t>(length));
+}
+
+// Whether the library's text of a number is the double to its 16 digits
+// (less than one part in 10^15 away): the cell the rewrite changes must hold
+// the number written there. Read rather than printed again, as printf's cost
+// would be as much as the rest of the rewrite's; only a text beyond the
+// doubles' range (the largest ones' 16 digits round up past it) is printed.
+bool is_library_text_of(std::string_view text, double value)
+{
+    double read = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), read);
+    if (error == std::errc::result_out_of_range) return text == library_text(value);
+    return error == std::errc() && end == text.data() + text.size() &&
+           std::fabs(read - value) <= std::fabs(value) * 1e-15;
 }
 
 [[noreturn]] void refuse_rewrite(const std::string& reason)
@@ -70,9 +86,9 @@ std::string worksheet_with_exact_numbers(std::string_view xml,
         if (reference != expected)
             refuse_rewrite("the cell " + std::string(reference) + " was found where " + expected +
                            " was written");
-        if (text != library_text(n.value))
+        if (!is_library_text_of(text, n.value))
             refuse_rewrite("the cell " + expected + " holds " + std::string(text) + ", not " +
-                           library_text(n.value));
+                           exact_number(n.value));
         out.append(xml.substr(copied, value_start - copied));
         out.append(exact_number(n.value));
         copied = value_end;

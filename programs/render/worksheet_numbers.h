@@ -28,7 +28,7 @@ std::string cell_reference(std::uint32_t row, std::uint16_t column);
 // the sheet's number cells in the order written, row by row, left to right,
 // as the library lays them out. Throws std::runtime_error when the sheet's
 // number cells are not exactly those: another cell, another count, or a
-// text other than the library's for that double.
+// text that is not that double to 16 significant digits.
 std::string worksheet_with_exact_numbers(std::string_view xml,
                                          std::span<const written_number> numbers);
 

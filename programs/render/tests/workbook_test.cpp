@@ -181,6 +181,7 @@ TEST(WorksheetNumbers, RefusesASheetWhoseNumbersAreNotThoseWritten)
          "written to B2 is not in the sheet"},
         {"another cell", {{0, 1, sum}, {0, 3, large}}, "C1 was found where D1"},
         {"another number", {{0, 1, 0.25}, {0, 2, large}}, "B1 holds 0.3, not 0.25"},
+        {"off in its 15th digit", {{0, 1, 0.300000000000001}, {0, 2, large}}, "B1 holds 0.3,"},
         {"on a text", {{0, 0, 1.0}, {0, 1, sum}, {0, 2, large}}, "found where A1"},
     };
     for (const auto& c : cases) {
