@@ -2,6 +2,7 @@
 
 #include <xlsxwriter.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <memory>
@@ -11,6 +12,8 @@
 
 #include "file_io.h"
 #include "temporary_files.h"
+#include "worksheet_numbers.h"
+#include "zip_archive.h"
 
 namespace propsim_tools {
 namespace {
@@ -61,7 +64,9 @@ void check(lxw_error error, const char* doing)
         throw std::runtime_error(std::string("cannot ") + doing + ": " + lxw_strerror(error));
 }
 
-void write_sheet(lxw_workbook* w, const styles& s, const workbook_sheet& sheet)
+// Writes the sheet's cells; each number's cell and double go to `numbers`.
+void write_sheet(lxw_workbook* w, const styles& s, const workbook_sheet& sheet,
+                 std::vector<written_number>& numbers)
 {
     lxw_worksheet* ws = workbook_add_worksheet(w, sheet.name.c_str());
     if (ws == nullptr) throw std::runtime_error("cannot add the sheet " + sheet.name);
@@ -71,9 +76,12 @@ void write_sheet(lxw_workbook* w, const styles& s, const workbook_sheet& sheet)
             const workbook_cell& cell = sheet.rows[r][c];
             const auto col = static_cast<lxw_col_t>(c);
             lxw_format* format = format_of(s, cell.style);
-            if (const double* number = std::get_if<double>(&cell.value))
+            if (const double* number = std::get_if<double>(&cell.value)) {
+                if (!std::isfinite(*number))
+                    throw std::runtime_error("a cell's number is not finite");
                 check(worksheet_write_number(ws, row, col, *number, format), "write a number");
-            else if (const std::string* text = std::get_if<std::string>(&cell.value))
+                numbers.push_back({row, col, *number});
+            } else if (const std::string* text = std::get_if<std::string>(&cell.value))
                 check(worksheet_write_string(ws, row, col, text->c_str(), format), "write a text");
         }
     }
@@ -90,12 +98,35 @@ struct temporary_file {
     ~temporary_file() { remove_temporary_file(path); }
 };
 
+// The library names the sheets' parts by their places, from 1.
+std::string worksheet_part(std::size_t sheet)
+{
+    return "xl/worksheets/sheet" + std::to_string(sheet + 1) + ".xml";
+}
+
+// The library's archive with each sheet's number cells holding their whole
+// doubles; every other part as the library wrote it.
+std::string with_exact_numbers(std::string_view archive,
+                               const std::vector<std::vector<written_number>>& numbers)
+{
+    std::vector<zip_member> members = read_zip_archive(archive);
+    for (std::size_t sheet = 0; sheet < numbers.size(); ++sheet) {
+        const std::string part = worksheet_part(sheet);
+        const auto member = std::find_if(members.begin(), members.end(),
+                                         [&](const zip_member& m) { return m.name == part; });
+        if (member == members.end()) throw std::runtime_error("the workbook has no " + part);
+        member->content = worksheet_with_exact_numbers(member->content, numbers[sheet]);
+    }
+    return zip_archive_bytes(members);
+}
+
 }  // namespace
 
 workbook_cell number_cell(double value, cell_style style)
 {
     if (!std::isfinite(value)) return {std::monostate{}, style};
-    return {value, style};
+    // No negative zero, as in the JSON documents: "-0" reads as a loss.
+    return {value == 0.0 ? 0.0 : value, style};
 }
 
 workbook_cell text_cell(std::string text, cell_style style) { return {std::move(text), style}; }
@@ -110,17 +141,19 @@ std::string workbook_bytes(const std::vector<workbook_sheet>& sheets)
     if (fd < 0) throw std::runtime_error("cannot create a temporary file for the workbook");
     const temporary_file file{pattern};
     ::close(fd);
+    std::vector<std::vector<written_number>> numbers(sheets.size());
     {
         std::unique_ptr<lxw_workbook, workbook_closer> w(workbook_new(file.path.c_str()));
         if (!w) throw std::runtime_error("cannot start the workbook");
         const styles s = make_styles(w.get());
-        for (const workbook_sheet& sheet : sheets) write_sheet(w.get(), s, sheet);
+        for (std::size_t i = 0; i < sheets.size(); ++i)
+            write_sheet(w.get(), s, sheets[i], numbers[i]);
         check(workbook_close(w.release()), "write the workbook");
     }
     auto read = read_text_file(file.path, WORKBOOK_SIZE_LIMIT);
     if (const auto* failure = std::get_if<read_failure>(&read))
         throw std::runtime_error(failure->message);
-    return std::get<std::string>(std::move(read));
+    return with_exact_numbers(std::get<std::string>(read), numbers);
 }
 
 }  // namespace propsim_tools

@@ -32,12 +32,13 @@ struct workbook_sheet {
 };
 
 // A number cell; a value that is not finite is left empty, as the JSON
-// documents write it as null.
+// documents write it as null, and a negative zero is 0, as they write it.
 workbook_cell number_cell(double value, cell_style style = cell_style::plain);
 workbook_cell text_cell(std::string text, cell_style style = cell_style::plain);
 
-// The workbook's bytes, the sheets in order. Throws std::runtime_error when
-// the workbook cannot be made.
+// The workbook's bytes, the sheets in order, each number cell's text the
+// shortest that reads back as its double. Throws std::runtime_error when the
+// workbook cannot be made.
 std::string workbook_bytes(const std::vector<workbook_sheet>& sheets);
 
 }  // namespace propsim_tools

@@ -1,15 +1,12 @@
-"""The workbooks of --xlsx read back: every number is the one of the JSON
-document of the same command, the formats say what each number is, and the
-labels stay in view.
-
-libxlsxwriter writes a number with 16 significant digits, one short of what
-every double needs to come back whole: a cell holds the JSON document's
-double rounded to 16 significant digits, which is exactly the double for
-most numbers and within one unit of the 16th digit for the rest."""
+"""The workbooks of --xlsx read back: every number is the double of the JSON
+document of the same command, bit for bit, the formats say what each number
+is, the labels stay in view, and the archive passes zipfile's own test."""
 import json
 import os
 import shutil
+import struct
 import subprocess
+import sys
 import tempfile
 import unittest
 
@@ -25,9 +22,26 @@ def propsim(*arguments, cwd):
                           timeout=120)
 
 
-def as_written(number):
-    """A document's number as the workbook holds it (None for null)."""
-    return None if number is None else float("%.16G" % number)
+def bits(number):
+    """A number's double as its eight bytes (None for null or an empty cell).
+    openpyxl gives a cell written without a point or an exponent as an int."""
+    return None if number is None else struct.pack("<d", float(number))
+
+
+def needs_17_digits(number):
+    return number is not None and float("%.16G" % number) != number
+
+
+def scaled(scenario, factor):
+    """The scenario with every amount it states times `factor`."""
+    copy = json.loads(json.dumps(scenario))
+    for key in ["purchase_price", "acquisition_cost", "initial_reserve"]:
+        copy[key] *= factor
+    building = copy["property"]
+    building["rent"]["start"] *= factor
+    building["operating_expenses"]["start"] *= factor
+    building["capital_reserve"]["value"] *= factor
+    return copy
 
 
 class Workbooks(unittest.TestCase):
@@ -41,16 +55,39 @@ class Workbooks(unittest.TestCase):
         self.assertEqual(done.returncode, 0, done.stderr)
         with open(os.path.join(self.folder, "out.json")) as f:
             document = json.load(f)
+        tested = subprocess.run([sys.executable, "-m", "zipfile", "-t", "out.xlsx"], cwd=self.folder,
+                                capture_output=True, text=True, timeout=60)
+        self.assertEqual(tested.returncode, 0, tested.stdout + tested.stderr)
         return openpyxl.load_workbook(os.path.join(self.folder, "out.xlsx")), document
 
+    def assert_number(self, value, number, where):
+        self.assertEqual(bits(value), bits(number), "%s: %r, not %r" % (where, value, number))
+
     def assert_cell(self, cell, number, number_format):
-        self.assertEqual(cell.value, as_written(number), cell.coordinate)
+        self.assert_number(cell.value, number, cell.coordinate)
         if number is not None:
             self.assertIsInstance(cell.value, (int, float), cell.coordinate)
             self.assertEqual(cell.number_format, number_format, cell.coordinate)
 
     def test_a_property_pro_forma_holds_every_row_sale_and_metric(self):
-        book, document = self.written("proforma", os.path.join(EXAMPLES, "eight-units-loan.json"))
+        with open(os.path.join(EXAMPLES, "eight-units-loan.json")) as f:
+            example = json.load(f)
+        # As it is, and with amounts near the largest and the smallest doubles.
+        for factor in [1, 1e295, 1e-295]:
+            with self.subTest(factor=factor):
+                path = os.path.join(self.folder, "scaled.json")
+                with open(path, "w") as f:
+                    json.dump(scaled(example, factor), f)
+                numbers = self.assert_property_pro_forma(path)
+                self.assertTrue(any(needs_17_digits(n) for n in numbers))
+                self.assertTrue(any(n is not None and n < 0 for n in numbers))
+                self.assertTrue(any(n is not None and abs(n) > 1e300 for n in numbers) == (factor > 1))
+                self.assertTrue(any(n is not None and 0 < abs(n) < 1e-290 for n in numbers) == (factor < 1))
+
+    def assert_property_pro_forma(self, path):
+        """Holds the pro forma's workbook to its document; gives the numbers compared."""
+        book, document = self.written("proforma", path)
+        compared = []
         sheet = book["pro forma"]
         self.assertEqual(sheet.freeze_panes, "B2")
         years = document["holding_years"]
@@ -76,14 +113,18 @@ class Workbooks(unittest.TestCase):
             if section == "years":
                 for year, cell in enumerate(row[1:years + 1]):
                     self.assert_cell(cell, document["years"][year][key], style)
+                    compared.append(document["years"][year][key])
             else:
                 self.assert_cell(row[1], document[section][key], style)
+                compared.append(document[section][key])
             seen.add((section, key))
         self.assertEqual(len(seen), len(document["labels"]))
         measures = [r[1] for r in sheet.iter_rows() if r[0].value is not None][-4:]
         for cell, key in zip(measures, ["discount_rate", "npv", "irr", "value"]):
-            self.assertEqual(cell.value, as_written(document[key]), key)
+            self.assert_number(cell.value, document[key], key)
+            compared.append(document[key])
         self.assertEqual(measures[0].number_format, PERCENT)
+        return compared
 
     def test_a_library_level_pro_forma_holds_each_series_for_the_holding_years(self):
         book, document = self.written("proforma", os.path.join(EXAMPLES, "office-loan-reserve.json"),
@@ -126,12 +167,12 @@ class Workbooks(unittest.TestCase):
                 if isinstance(value, list):
                     self.assertRegex(cell.value, r"^x[0-9.]+$")
                 else:
-                    self.assertEqual(cell.value, as_written(value))
+                    self.assert_number(cell.value, value, cell.coordinate)
             assert_figures(row, moved["low"], moved["high"])
-            self.assertEqual(row[5].value, as_written(abs(moved["high"]["mean"] - moved["low"]["mean"])))
+            self.assert_number(row[5].value, abs(moved["high"]["mean"] - moved["low"]["mean"]), moved["field"])
         settings = {r[0].value: r[1].value for r in rows[1 + len(document["inputs"]):] if r[0].value}
         for key in ["threshold", "seed", "change", "points"]:
-            self.assertEqual(settings[key], as_written(document[key]), key)
+            self.assert_number(settings[key], document[key], key)
 
     def test_a_run_holds_each_summary_and_every_sorted_trial(self):
         book, document = self.written("run", os.path.join(EXAMPLES, "eight-units-loan.json"),
@@ -150,7 +191,7 @@ class Workbooks(unittest.TestCase):
                                        run["seed"]))
             numbers = [run["mean"], run["standard_error"], *run["percentiles"].values(), run["threshold"],
                        run["share_below_threshold"], run["trials_with_result"], run["trials_without_result"]]
-            self.assertEqual(list(row[5:]), [as_written(n) for n in numbers])
+            self.assertEqual([bits(v) for v in row[5:]], [bits(n) for n in numbers], run["measure"])
         self.assertEqual(len(summary), 1 + len(runs))
 
         trials = book["trials"]
@@ -160,8 +201,8 @@ class Workbooks(unittest.TestCase):
             with open(os.path.join(self.folder, "trials-%s.csv" % run["measure"])) as f:
                 lines = f.read().splitlines()[1:]
             cells = [row[0] for row in trials.iter_rows(min_row=2, min_col=column, max_col=column)]
-            self.assertEqual([c.value for c in cells],
-                             [as_written(float(v)) if v else None for v in (line.split(",")[1] for line in lines)])
+            self.assertEqual([bits(c.value) for c in cells],
+                             [bits(float(v)) if v else None for v in (line.split(",")[1] for line in lines)])
             rate = PERCENT if run["measure"].startswith("irr") else AMOUNT
             self.assertEqual({c.number_format for c in cells if c.value is not None}, {rate})
         self.assertEqual([row[0].value for row in trials.iter_rows(min_row=2, max_row=4)], [1, 2, 3])
