@@ -15,6 +15,13 @@ double chart_width(double requested)
     return std::clamp(requested, narrowest_chart_width, widest_chart_width);
 }
 
+std::optional<std::string> chart_width_problem(double width)
+{
+    if (width >= narrowest_chart_width && width <= widest_chart_width) return std::nullopt;
+    return "a chart's width in pixels from " + format_amount(narrowest_chart_width) + " to " +
+           format_amount(widest_chart_width);
+}
+
 std::string coordinate(double v)
 {
     std::array<char, 32> buffer{};

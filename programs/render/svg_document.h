@@ -3,6 +3,7 @@
 // text measured and wrapped to a width, and axes with round tick spacings.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -27,6 +28,9 @@ constexpr double small_text_size = 12.0;
 
 // A width inside the range charts are drawn for.
 double chart_width(double requested);
+
+// Why a chart cannot be drawn `width` pixels wide, or nothing.
+std::optional<std::string> chart_width_problem(double width);
 
 // A coordinate to one decimal place.
 std::string coordinate(double v);

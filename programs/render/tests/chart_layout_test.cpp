@@ -131,8 +131,8 @@ void expect_readable_within(const std::string& svg, double requested)
     for (std::size_t a = 0; a < c.texts.size(); ++a)
         for (std::size_t b = a + 1; b < c.texts.size(); ++b) {
             const drawn_text &p = c.texts[a], &q = c.texts[b];
-            const bool apart = p.right <= q.left || q.right <= p.left || p.bottom <= q.top ||
-                               q.bottom <= p.top;
+            const bool apart =
+                p.right <= q.left || q.right <= p.left || p.bottom <= q.top || q.bottom <= p.top;
             EXPECT_TRUE(apart) << "'" << p.content << "' runs into '" << q.content << "'";
         }
 }
@@ -140,7 +140,7 @@ void expect_readable_within(const std::string& svg, double requested)
 // Narrowest, a phone's frame, a half of a laptop's, the report's, the
 // widest, and the widths outside the range (drawn at its ends).
 constexpr double widths[] = {narrowest_chart_width, 328, 388, default_chart_width, 1000,
-                             widest_chart_width, 100, 5000};
+                             widest_chart_width,    100, 5000};
 
 class ChartLayout : public testing::Test {
 protected:
@@ -180,8 +180,9 @@ TEST_F(ChartLayout, CdfPanelsAndTheirKeyAtEveryWidth)
         const std::string svg = cdf_svg(runs, width);
         expect_readable_within(svg, width);
         // The long name is cut short only where the key has no room for it.
-        const bool whole = svg.find(">a-file-with-a-very-long-name-indeed-for-the-key, "
-                                    "irr_before_tax</text>") != std::string::npos;
+        const bool whole = svg.find(
+                               ">a-file-with-a-very-long-name-indeed-for-the-key, "
+                               "irr_before_tax</text>") != std::string::npos;
         EXPECT_EQ(whole, width >= widest_chart_width) << svg;
     }
 }
@@ -226,7 +227,8 @@ TEST_F(ChartLayout, TornadoNamesWrapAfterTheirDotsWhereTheColumnIsNarrow)
 TEST(ChartText, WrappedAndCutToTheWidth)
 {
     const double size = 10.0;  // a character is 6 pixels wide; a capital or "…" 7.8
-    EXPECT_EQ(wrapped_lines("one two three", size, 1000), std::vector<std::string>{"one two three"});
+    EXPECT_EQ(wrapped_lines("one two three", size, 1000),
+              std::vector<std::string>{"one two three"});
     EXPECT_EQ(wrapped_lines("one two three", size, 48),
               (std::vector<std::string>{"one two", "three"}));
     EXPECT_EQ(wrapped_lines("loan.rate", size, 36, "._ "),
