@@ -206,7 +206,8 @@ struct tick {
     std::string label;
 };
 
-// Ticks at the spacing for `count`, or nothing when their labels would touch.
+// Ticks at the spacing for `count`, or nothing when their labels would come
+// closer than a gap that keeps them apart for a reader.
 std::optional<std::vector<tick>> value_ticks(const axis& x, double left, double right,
                                              double chart_width, bool is_rate, double count)
 {
@@ -222,7 +223,7 @@ std::optional<std::vector<tick>> value_ticks(const axis& x, double left, double 
         const double half = text_width(label, body_text_size) / 2;
         const double centre = std::clamp(px, half + edge, chart_width - half - edge);
         if (!ticks.empty() &&
-            ticks.back().centre + text_width(ticks.back().label, body_text_size) / 2 + 8 >
+            ticks.back().centre + text_width(ticks.back().label, body_text_size) / 2 + 16 >
                 centre - half)
             return std::nullopt;
         ticks.push_back({px, centre, std::move(label)});
@@ -237,8 +238,7 @@ double draw_value_axis(svg_writer& svg, const axis& x, double left, double right
 {
     svg.line(left, bottom, right, bottom, "stroke=\"#333\"");
     std::vector<tick> ticks;
-    for (double count = 8.0; count >= 1.0; count -= 1.0) {
-        if (count * 70.0 > right - left && count > 2.0) continue;
+    for (int count = 8; count >= 1; --count) {
         if (auto fitting = value_ticks(x, left, right, svg.width, is_rate, count)) {
             ticks = std::move(*fitting);
             break;
