@@ -373,6 +373,10 @@ api_reply model_reply()
     for (const rule_key& k : rule_keys) keys.push_back({{"name", k.name}, {"meaning", k.meaning}});
     const ordered_json model{
         {"year_count", PROPSIM_YEAR_COUNT},
+        {"chart_widths",
+         {{"narrowest", narrowest_chart_width},
+          {"widest", widest_chart_width},
+          {"default", default_chart_width}}},
         {"measures", std::move(measures)},
         {"fields", fields_document()},
         {"blocks",

@@ -67,7 +67,8 @@ api_reply init_reply();
 api_reply fields_reply();
 
 // GET /api/model: what the page builds its form and figures from, from the
-// programs' own tables: {"year_count", "measures": [{"number", "name",
+// programs' own tables: {"year_count", "chart_widths": {"narrowest",
+// "widest", "default"}, "measures": [{"number", "name",
 // "title", "is_rate", "after_tax", "solves_rate"}, …], "fields" (as
 // /api/fields), "blocks": {"loan": [{"name", "meaning", "required"}, …],
 // "depreciation": […]}, "rules": {"keys": [{"name", "meaning"}, …],
