@@ -624,6 +624,8 @@ function showTornado(data) {
 // for, so that they can be drawn again for new widths.
 const charts = {requests: null, drawn: null, timer: 0, redrawing: false};
 
+// A request for charts as it is sent: the scenario copied, so that edits
+// made later are not drawn into the shown results' charts.
 function chartRequest(path, query) {
   return {path, query: new URLSearchParams(query), body: JSON.parse(JSON.stringify(state.scenario))};
 }
@@ -737,6 +739,7 @@ async function run(event) {
   if (seed) query.set("seed", seed);
   const widths = chartWidths();
   query.set("width", widths.distribution);
+  const runRequest = chartRequest("/api/run", query);
   chartsShownFrom(null, null);
   $("results").setAttribute("aria-busy", "true");
   $("results-status").textContent = "Running…";
@@ -750,8 +753,8 @@ async function run(event) {
     showSummary(data);
     for (const w of data.warnings || []) showWarning(w);
     showDistributionCharts(data);
-    query.set("seed", String(data.seed));
-    const requests = {distribution: chartRequest("/api/run", query)};
+    runRequest.query.set("seed", String(data.seed));
+    const requests = {distribution: runRequest};
     chartsShownFrom(requests, {distribution: widths.distribution});
     $("results-status").textContent = `Ran ${state.file} with seed ${data.seed}.`;
     showingResultsOf(inputs);
@@ -764,12 +767,13 @@ async function run(event) {
     $("proforma").hidden = proforma.status !== 200;
     if (proforma.status === 200) showProforma(proforma.data);
     decision.set("width", widths.tornado);
+    const sensitivityRequest = chartRequest("/api/sensitivity", decision);
     const sensitivity = await api("POST", `/api/sensitivity?${decision}`, state.scenario);
     $("sensitivity").hidden = sensitivity.status !== 200;
     if (sensitivity.status === 200 && sensitivity.data.charts) {
       showTornado(sensitivity.data);
       if (charts.requests === requests) {
-        requests.tornado = chartRequest("/api/sensitivity", decision);
+        requests.tornado = sensitivityRequest;
         charts.drawn.tornado = widths.tornado;
         chartFramesResized();  // in case a frame changed while these ran
       }
