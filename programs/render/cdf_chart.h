@@ -9,9 +9,11 @@
 #include <string>
 
 #include "scenario_run.h"
+#include "svg_document.h"
 
 namespace propsim_tools {
 
-std::string cdf_svg(std::span<const scenario_run> runs);
+// Laid out for `width` CSS pixels (within the range charts are drawn for).
+std::string cdf_svg(std::span<const scenario_run> runs, double width = default_chart_width);
 
 }  // namespace propsim_tools

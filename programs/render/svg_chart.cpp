@@ -14,9 +14,13 @@
 namespace propsim_tools {
 namespace {
 
-constexpr double width = 860.0, height = 540.0;
-constexpr double plot_left = 90.0, plot_right = width - 40.0;
-constexpr double plot_top = 130.0, plot_bottom = height - 120.0;
+// Where the parts of a histogram go at its width. Its rows from the top
+// take the height their text needs there.
+struct frame {
+    double width, margin, plot_left, plot_right;
+    double plot_top = 0.0, plot_bottom = 0.0;
+    double line_width() const { return width - 2 * margin; }
+};
 
 struct bin_layout {
     axis x;
@@ -41,31 +45,25 @@ std::string unit_label(const scenario_run& run)
     return run.scenario->currency.empty() ? "currency units" : run.scenario->currency;
 }
 
-void draw_x_axis(svg_writer& svg, const scenario_run& run, const axis& x)
+// The share axis's range, in percent of the trials, and its labelled ticks.
+std::pair<axis, share_ticks> share_scale(const scenario_run& run)
 {
-    draw_value_axis(svg, x, plot_left, plot_right, plot_bottom, run.measure->is_rate(),
-                    std::string(run.measure->title) + " (" + unit_label(run) + ")");
-}
-
-void draw_y_axis(svg_writer& svg, const axis& y)
-{
+    double tallest = 0.0;
+    for (const double share : run.result.outputs.bin_shares)
+        tallest = std::max(tallest, share * 100.0);
+    const double y_spacing = tick_spacing(tallest > 0.0 ? tallest * 1.1 : 1.0);
+    const axis y{0.0,
+                 std::min(std::max(std::ceil(tallest * 1.05 / y_spacing), 1.0) * y_spacing, 100.0)};
     const double spacing = tick_spacing(y.high);
-    svg.line(plot_left, plot_top, plot_left, plot_bottom, "stroke=\"#333\"");
-    for (double i = 0.0; i * spacing <= y.high * (1 + 1e-9) && i < 20; i += 1.0) {
-        const double t = i * spacing;
-        const double py = y.position(t, plot_bottom, plot_top);
-        svg.line(plot_left - 6, py, plot_left, py, "stroke=\"#333\"");
-        svg.line(plot_left, py, plot_right, py, "stroke=\"#ddd\"");
-        svg.text(plot_left - 10, py + 4, format_tick(t / 100.0, spacing / 100.0, 0.0, true),
-                 "text-anchor=\"end\"");
-    }
-    const std::string mid = coordinate((plot_top + plot_bottom) / 2);
-    svg.out += "<text x=\"24\" y=\"" + mid + "\" transform=\"rotate(-90 24 " + mid +
-               ")\" text-anchor=\"middle\" font-weight=\"bold\">share of trials (% of " +
-               format_amount(PROPSIM_TRIAL_COUNT) + ")</text>\n";
+    share_ticks ticks;
+    for (double i = 0.0; i * spacing <= y.high * (1 + 1e-9) && i < 20; i += 1.0)
+        ticks.emplace_back(i * spacing / y.high,
+                           format_tick(i * spacing / 100.0, spacing / 100.0, 0.0, true));
+    return {y, ticks};
 }
 
-void draw_bars(svg_writer& svg, const scenario_run& run, const bin_layout& bins, const axis& y)
+void draw_bars(svg_writer& svg, const frame& f, const scenario_run& run, const bin_layout& bins,
+               const axis& y)
 {
     const simulation_outputs& o = run.result.outputs;
     const double drawn_width =
@@ -73,14 +71,16 @@ void draw_bars(svg_writer& svg, const scenario_run& run, const bin_layout& bins,
     for (std::size_t k = 0; k < o.bin_shares.size(); ++k) {
         if (!(o.bin_shares[k] > 0.0)) continue;
         const double left =
-            bins.x.position(o.bin_centres[k] - drawn_width / 2, plot_left, plot_right);
+            bins.x.position(o.bin_centres[k] - drawn_width / 2, f.plot_left, f.plot_right);
         const double right =
-            bins.x.position(o.bin_centres[k] + drawn_width / 2, plot_left, plot_right);
-        const double top = y.position(o.bin_shares[k] * 100.0, plot_bottom, plot_top);
+            bins.x.position(o.bin_centres[k] + drawn_width / 2, f.plot_left, f.plot_right);
+        const double top = y.position(o.bin_shares[k] * 100.0, f.plot_bottom, f.plot_top);
         const std::string share = format_percent(o.bin_shares[k], 2) + " of the trials";
         const auto value = [&](double v) { return format_measure_value(v, *run.measure); };
+        // Narrow bars keep a gap between them only where there is room.
+        const double gap = right - left > 4.0 ? 1.0 : 0.0;
         svg.rect(
-            left, top, std::max(right - left - 1.0, 1.0), plot_bottom - top, "fill=\"#4a7ab5\"",
+            left, top, std::max(right - left - gap, 1.0), f.plot_bottom - top, "fill=\"#4a7ab5\"",
             bins.bin_width > 0.0 ? "from " + value(o.bin_centres[k] - bins.bin_width / 2) + " to " +
                                        value(o.bin_centres[k] + bins.bin_width / 2) + ": " + share
                                  : "all at " + value(o.bin_centres[k]) + ": " + share);
@@ -96,33 +96,14 @@ struct marker {
     bool clamped;        // drawn at the plot's edge when outside it, else not drawn
 };
 
-// Label rows above the plot: each label takes the lowest row where it does
-// not run into a label already placed (widths estimated from the text).
-class label_rows {
-public:
-    int place(double centre, std::size_t characters)
-    {
-        const double half = 3.4 * static_cast<double>(characters) + 4.0;
-        for (int row = 0;; ++row) {
-            if (row == static_cast<int>(taken_.size())) taken_.emplace_back();
-            auto& spans = taken_[static_cast<std::size_t>(row)];
-            const bool free =
-                std::none_of(spans.begin(), spans.end(), [&](const std::pair<double, double>& t) {
-                    return centre - half < t.second && t.first < centre + half;
-                });
-            if (free || row == 3) {
-                spans.emplace_back(centre - half, centre + half);
-                return row;
-            }
-        }
-    }
-
-private:
-    std::vector<std::vector<std::pair<double, double>>> taken_;
+// A marker with its line's position and its label's place.
+struct placed_marker {
+    const marker* m;
+    double x;
+    label_rows::place label;
 };
 
-// Draws the lines that fall on the chart and returns their legend names.
-std::vector<std::string> draw_markers(svg_writer& svg, const scenario_run& run, const axis& x)
+std::array<marker, 5> markers_of(const scenario_run& run)
 {
     const run_summary& s = run.summary;
     const bool rate = run.measure->is_rate();
@@ -132,7 +113,7 @@ std::vector<std::string> draw_markers(svg_writer& svg, const scenario_run& run, 
     const auto labelled = [&](const char* name, const std::optional<double>& v) {
         return std::string(name) + " " + format_measure_value(v, *run.measure);
     };
-    const std::array<marker, 5> markers{{
+    return {{
         {rate ? labelled("discount rate", s.threshold) : "0", s.threshold, "#7f8c8d", "",
          threshold_name, false},
         {labelled("P5", s.percentile<5>()), s.percentile<5>(), "#c0392b", "6 4", "P5", true},
@@ -141,35 +122,47 @@ std::vector<std::string> draw_markers(svg_writer& svg, const scenario_run& run, 
          true},
         {labelled("mean", s.mean), s.mean, "#111111", "", "mean", true},
     }};
-    label_rows rows;
-    std::vector<std::string> drawn;
+}
+
+// The markers that fall on the chart, each label in the lowest row where it
+// runs into no other.
+std::vector<placed_marker> place_markers(const std::array<marker, 5>& markers, const frame& f,
+                                         const axis& x, label_rows& rows)
+{
+    std::vector<placed_marker> placed;
     for (const marker& m : markers) {
         if (!m.value || !std::isfinite(*m.value)) continue;
         if (!m.clamped && !(*m.value >= x.low && *m.value <= x.high)) continue;
         const double px =
-            std::clamp(x.position(*m.value, plot_left, plot_right), plot_left, plot_right);
-        const std::string colour = std::string("\"") + m.colour + "\"";
-        svg.line(px, plot_top, px, plot_bottom,
-                 "stroke=" + colour + " stroke-width=\"2\"" +
-                     (*m.dashes ? std::string(" stroke-dasharray=\"") + m.dashes + "\"" : ""));
-        const int row = rows.place(px, m.label.size());
-        svg.text(px, plot_top - 8 - 16.0 * row, m.label,
-                 "text-anchor=\"middle\" font-size=\"12\" fill=" + colour);
-        drawn.push_back(m.legend);
+            std::clamp(x.position(*m.value, f.plot_left, f.plot_right), f.plot_left, f.plot_right);
+        placed.push_back({&m, px, rows.add(px, m.label, small_text_size)});
     }
-    return drawn;
+    return placed;
+}
+
+void draw_markers(svg_writer& svg, const frame& f, const std::vector<placed_marker>& placed)
+{
+    for (const placed_marker& p : placed) {
+        const std::string colour = std::string("\"") + p.m->colour + "\"";
+        svg.line(
+            p.x, f.plot_top, p.x, f.plot_bottom,
+            "stroke=" + colour + " stroke-width=\"2\"" +
+                (*p.m->dashes ? std::string(" stroke-dasharray=\"") + p.m->dashes + "\"" : ""));
+        svg.text(p.label.centre, f.plot_top - 8 - 16.0 * p.label.row, p.m->label,
+                 "text-anchor=\"middle\" font-size=\"12\" fill=" + colour);
+    }
 }
 
 // "Bars: the 24 bins of the results; lines: mean, P5 and P95." naming only
 // what the chart shows.
-std::string legend(bool bars, const std::vector<std::string>& lines)
+std::string legend(bool bars, const std::vector<placed_marker>& placed)
 {
     std::string text =
         bars ? "Bars: the " + std::to_string(PROPSIM_BIN_COUNT) + " bins of the results" : "";
-    if (!lines.empty()) {
+    if (!placed.empty()) {
         std::string list;
-        for (std::size_t k = 0; k < lines.size(); ++k)
-            list += (k == 0 ? "" : k + 1 == lines.size() ? " and " : ", ") + lines[k];
+        for (std::size_t k = 0; k < placed.size(); ++k)
+            list += (k == 0 ? "" : k + 1 == placed.size() ? " and " : ", ") + placed[k].m->legend;
         text += (text.empty() ? "Lines: " : "; lines: ") + list;
     }
     return text.empty() ? text : text + ".";
@@ -190,46 +183,55 @@ std::string caption(const scenario_run& run)
 
 }  // namespace
 
-std::string histogram_svg(const scenario_run& run)
+std::string histogram_svg(const scenario_run& run, double requested_width)
 {
+    const double width = chart_width(requested_width);
     const bin_layout bins = lay_out_bins(run);
-    double tallest = 0.0;
-    for (const double share : run.result.outputs.bin_shares)
-        tallest = std::max(tallest, share * 100.0);
-    const double y_spacing = tick_spacing(tallest > 0.0 ? tallest * 1.1 : 1.0);
-    const axis y{0.0,
-                 std::min(std::max(std::ceil(tallest * 1.05 / y_spacing), 1.0) * y_spacing, 100.0)};
+    const auto [y, ticks] = share_scale(run);
+    const bool narrow = width < 480.0;
+    frame f{width, narrow ? 8.0 : 20.0, share_axis_left(ticks), width - (narrow ? 24.0 : 40.0)};
 
-    svg_writer svg(width, height);
+    svg_writer svg(width);
     const std::string title = (run.scenario->name.empty() ? run.stem : run.scenario->name);
-    svg.text(plot_left, 28, title, "font-size=\"17\" font-weight=\"bold\"");
-    svg.text(plot_left, 48,
-             std::string(run.measure->title) + ", sold after year " +
-                 std::to_string(run.holding_years) + ", " + format_amount(PROPSIM_TRIAL_COUNT) +
-                 " trials, seed " + std::to_string(run.seed),
-             "fill=\"#444\"");
+    double top = svg.paragraph(f.margin, 28, title, title_text_size, f.line_width(), 21,
+                               "font-weight=\"bold\"");
+    top = svg.paragraph(
+        f.margin, top - 1,
+        std::string(run.measure->title) + ", sold after year " + std::to_string(run.holding_years) +
+            ", " + format_amount(PROPSIM_TRIAL_COUNT) + " trials, seed " + std::to_string(run.seed),
+        body_text_size, f.line_width(), 17, "fill=\"#444\"");
 
-    bool bars = false;
-    std::vector<std::string> lines;
-    if (run.summary.trials_with_result == 0) {
-        svg.text(width / 2, (plot_top + plot_bottom) / 2,
-                 "No trial had a result: nothing to chart.",
-                 "text-anchor=\"middle\" font-size=\"16\"");
-    } else if (!std::isfinite(bins.x.low) || !std::isfinite(bins.x.high)) {
-        svg.text(width / 2, (plot_top + plot_bottom) / 2,
-                 "The results are not finite numbers: nothing to chart.",
-                 "text-anchor=\"middle\" font-size=\"16\"");
+    const bool charted = run.summary.trials_with_result > 0 && std::isfinite(bins.x.low) &&
+                         std::isfinite(bins.x.high);
+    const std::array<marker, 5> markers = markers_of(run);
+    label_rows rows(width);
+    const std::vector<placed_marker> placed =
+        charted ? place_markers(markers, f, bins.x, rows) : std::vector<placed_marker>{};
+    f.plot_top = top - 4 + 16.0 * rows.count();
+    f.plot_bottom = f.plot_top + std::clamp(width * 0.45, 220.0, 320.0);
+
+    double bottom = f.plot_bottom + 20;
+    if (!charted) {
+        svg.paragraph(width / 2, (f.plot_top + f.plot_bottom) / 2,
+                      run.summary.trials_with_result == 0
+                          ? "No trial had a result: nothing to chart."
+                          : "The results are not finite numbers: nothing to chart.",
+                      message_text_size, f.line_width(), 20, "text-anchor=\"middle\"");
     } else {
-        draw_y_axis(svg, y);
-        draw_bars(svg, run, bins, y);
-        draw_x_axis(svg, run, bins.x);
-        lines = draw_markers(svg, run, bins.x);
-        bars = true;
+        draw_share_axis(svg, ticks, f.plot_left, f.plot_right, f.plot_top, f.plot_bottom,
+                        "share of trials (% of " + format_amount(PROPSIM_TRIAL_COUNT) + ")");
+        draw_bars(svg, f, run, bins, y);
+        bottom = draw_value_axis(svg, bins.x, f.plot_left, f.plot_right, f.plot_bottom,
+                                 run.measure->is_rate(),
+                                 std::string(run.measure->title) + " (" + unit_label(run) + ")");
+        draw_markers(svg, f, placed);
     }
-    svg.text(plot_left, height - 40, caption(run), "fill=\"#222\"");
-    if (const std::string text = legend(bars, lines); !text.empty())
-        svg.text(plot_left, height - 20, text, "fill=\"#666\" font-size=\"12\"");
-    return svg.finish();
+    bottom = svg.paragraph(f.margin, bottom + 4, caption(run), body_text_size, f.line_width(), 17,
+                           "fill=\"#222\"");
+    if (const std::string text = legend(charted, placed); !text.empty())
+        bottom = svg.paragraph(f.margin, bottom + 2, text, small_text_size, f.line_width(), 16,
+                               "fill=\"#666\"");
+    return svg.finish(bottom + 4);
 }
 
 }  // namespace propsim_tools

@@ -10,6 +10,7 @@
 
 namespace propsim_tools {
 
-std::string histogram_svg(const scenario_run& run);
+// Laid out for `width` CSS pixels (within the range charts are drawn for).
+std::string histogram_svg(const scenario_run& run, double width = default_chart_width);
 
 }  // namespace propsim_tools

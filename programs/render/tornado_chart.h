@@ -7,9 +7,12 @@
 
 #include "scenario_file.h"
 #include "sensitivity.h"
+#include "svg_document.h"
 
 namespace propsim_tools {
 
-std::string tornado_svg(const sensitivity_result& result, const scenario_input& scenario);
+// Laid out for `width` CSS pixels (within the range charts are drawn for).
+std::string tornado_svg(const sensitivity_result& result, const scenario_input& scenario,
+                        double width = default_chart_width);
 
 }  // namespace propsim_tools

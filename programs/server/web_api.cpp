@@ -70,7 +70,7 @@ std::string_view single_measure_parameter(const query_parameters& query)
     return name;
 }
 
-// A decimal parameter of a sensitivity run, `usual` when not given; `check`
+// A decimal parameter, `usual` when not given; `check`
 // says why a value is refused.
 double decimal_parameter(std::string_view name, std::string_view text, double usual,
                          std::optional<std::string> (*check)(double))
@@ -82,6 +82,13 @@ double decimal_parameter(std::string_view name, std::string_view text, double us
     if (const auto problem = check(std::get<double>(number)))
         refuse(400, at + *problem + ", found '" + std::string(text) + "'");
     return std::get<double>(number);
+}
+
+// The width in CSS pixels the reply's charts are drawn for.
+double chart_width_parameter(const query_parameters& query)
+{
+    return decimal_parameter("width", parameter(query, "width"), default_chart_width,
+                             chart_width_problem);
 }
 
 // The name under which the scenario appears in the document and messages:
@@ -172,6 +179,7 @@ api_reply run_reply(std::string_view body, const query_parameters& query, simula
         if (!measure.empty() && measure != "all" && find_measure(measure) == nullptr)
             refuse(400, "measure: " + unknown_measure_message(measure, "all"));
         const std::uint32_t seed = seed_parameter(parameter(query, "seed"));
+        const double width = chart_width_parameter(query);
 
         const scenario_input scenario = scenario_of(body, file);
 
@@ -184,8 +192,8 @@ api_reply run_reply(std::string_view body, const query_parameters& query, simula
 
         ordered_json document = ordered_json::parse(json_report(runs, seed));
         ordered_json histograms = ordered_json::array();
-        for (const scenario_run& run : runs) histograms.push_back(histogram_svg(run));
-        document["charts"] = {{"histograms", histograms}, {"cdf", cdf_svg(runs)}};
+        for (const scenario_run& run : runs) histograms.push_back(histogram_svg(run, width));
+        document["charts"] = {{"histograms", histograms}, {"cdf", cdf_svg(runs, width)}};
         ordered_json warnings = ordered_json::array();
         for (const plausibility_warning& w : plausibility_warnings(scenario))
             warnings.push_back({{"field", w.field}, {"message", w.message}});
@@ -234,6 +242,7 @@ api_reply sensitivity_reply(std::string_view body, const query_parameters& query
             decimal_parameter("change", parameter(query, "change"), 0.1, change_problem);
         const double points =
             decimal_parameter("points", parameter(query, "points"), 0.01, points_problem);
+        const double width = chart_width_parameter(query);
         nlohmann::json written;
         const scenario_input scenario = scenario_of(body, file, &written);
         const measure_info& measure = *chosen_measures(measure_name, scenario.measure).front();
@@ -244,7 +253,7 @@ api_reply sensitivity_reply(std::string_view body, const query_parameters& query
         const sensitivity_result r =
             run_sensitivity(scenario, &written, measure, {seed, change, points, pass->slots()});
         ordered_json document = sensitivity_document(r);
-        document["charts"] = {{"tornado", tornado_svg(r, scenario)}};
+        document["charts"] = {{"tornado", tornado_svg(r, scenario, width)}};
         return {200, compact_document_text(std::move(document))};
     } catch (const refused& r) {
         return r.reply;
@@ -364,6 +373,10 @@ api_reply model_reply()
     for (const rule_key& k : rule_keys) keys.push_back({{"name", k.name}, {"meaning", k.meaning}});
     const ordered_json model{
         {"year_count", PROPSIM_YEAR_COUNT},
+        {"chart_widths",
+         {{"narrowest", narrowest_chart_width},
+          {"widest", widest_chart_width},
+          {"default", default_chart_width}}},
         {"measures", std::move(measures)},
         {"fields", fields_document()},
         {"blocks",

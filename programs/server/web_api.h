@@ -24,12 +24,13 @@ using query_parameters = std::multimap<std::string, std::string>;
 // as \xHH (a path or header quoted in it may hold any bytes).
 api_reply error_reply(int status, std::string_view message);
 
-// POST /api/run?measure=…&seed=…&file=…: the body is a scenario file. The
+// POST /api/run?measure=…&seed=…&width=…&file=…: the body is a scenario file. The
 // document `propsim run FILE --json` writes for that file, measure and seed,
 // under "charts" each run's histogram and every run's S-curve on one chart
 // as SVG ("histograms", "cdf"), and under "warnings" what the
 // program would warn of ({"field", "message"}), the run going on. `file` names the scenario
-// in the document and the messages (default "scenario.json").
+// in the document and the messages (default "scenario.json"); the charts are
+// drawn `width` CSS pixels wide (280 to 1600, default 680).
 api_reply run_reply(std::string_view body, const query_parameters& query, simulation_gate& gate);
 
 // POST /api/expand?file=…: what `propsim expand` writes for the scenario.
@@ -40,9 +41,9 @@ api_reply expand_reply(std::string_view body, const query_parameters& query);
 api_reply proforma_reply(std::string_view body, const query_parameters& query,
                          simulation_gate& gate);
 
-// POST /api/sensitivity?measure=…&seed=…&change=…&points=…&file=…: the document
-// `propsim sensitivity --json` writes, and under "charts" the tornado chart
-// as SVG ("tornado").
+// POST /api/sensitivity?measure=…&seed=…&change=…&points=…&width=…&file=…: the
+// document `propsim sensitivity --json` writes, and under "charts" the
+// tornado chart as SVG ("tornado"), drawn `width` pixels wide as for a run.
 api_reply sensitivity_reply(std::string_view body, const query_parameters& query,
                             simulation_gate& gate);
 
@@ -66,7 +67,8 @@ api_reply init_reply();
 api_reply fields_reply();
 
 // GET /api/model: what the page builds its form and figures from, from the
-// programs' own tables: {"year_count", "measures": [{"number", "name",
+// programs' own tables: {"year_count", "chart_widths": {"narrowest",
+// "widest", "default"}, "measures": [{"number", "name",
 // "title", "is_rate", "after_tax", "solves_rate"}, …], "fields" (as
 // /api/fields), "blocks": {"loan": [{"name", "meaning", "required"}, …],
 // "depreciation": […]}, "rules": {"keys": [{"name", "meaning"}, …],

@@ -125,6 +125,12 @@ class Report(unittest.TestCase):
         self.assertRegex(style, r"@media print")
         self.assertRegex(style, r"break-inside:\s*avoid")
         self.assertEqual(text.count("<svg"), 3)  # histogram, S-curve, tornado
+        # Each chart drawn to fit between the margins of A4 and Letter alike
+        # (180 mm at 96 pixels to the inch), shown at 1:1.
+        for root in re.findall(r"<svg [^>]*>", text):
+            width = float(re.search(r' width="([0-9.]+)"', root).group(1))
+            self.assertLessEqual(width, 180 / 25.4 * 96)
+            self.assertIn(f'viewBox="0 0 {width:.1f} ', root)
         words = " ".join(document.text)
         for expected in ("seed 5", "propsim ", "2023-11-14", "amount borrowed as a share"):
             self.assertIn(expected, words)

@@ -13,6 +13,7 @@
 #include "file_io.h"
 #include "json_report.h"
 #include "number_format.h"
+#include "office_runs.h"
 #include "output_names.h"
 #include "summary_report.h"
 #include "svg_chart.h"
@@ -83,26 +84,14 @@ class Reports : public testing::Test {
 protected:
     static void SetUpTestSuite()
     {
-        auto text = read_text_file(PROPSIM_EXAMPLES_DIR "/office-loan-reserve.json");
-        scenario_ = new scenario_input(
-            std::get<scenario_input>(parse_scenario(std::get<std::string>(text))));
+        scenario_ = new scenario_input(office_scenario());
         scenario_->name = "Office & <garage>";
     }
     static void TearDownTestSuite() { delete scenario_; }
 
     static scenario_run make_run(const measure_info& measure, std::size_t file_index = 0)
     {
-        scenario_run run;
-        run.file = "office.json";
-        run.stem = "office";
-        run.file_index = file_index;
-        run.scenario = scenario_;
-        run.measure = &measure;
-        run.holding_years = 10;
-        run.seed = 42;
-        run.result = run_simulation({scenario_, measure.number, 10, 42, false});
-        run.summary = summarise_run(run.result.outputs, measure, scenario_->discount_rate);
-        return run;
+        return office_run(*scenario_, measure, file_index);
     }
 
     // Every trial without a result, as a scenario that never pays back gives.
@@ -275,8 +264,9 @@ TEST_F(Reports, OverviewGivesEachFilesDifferenceToTheFirst)
 
 TEST_F(Reports, HistogramTooltipsGiveEdgesAndShareAndTheLegendOnlyWhatIsDrawn)
 {
+    // Wide enough that the legend stays on one line.
     const scenario_run run = make_run(*find_measure("irr_after_tax"));
-    const std::string svg = histogram_svg(run);
+    const std::string svg = histogram_svg(run, widest_chart_width);
     EXPECT_TRUE(std::regex_search(
         svg, std::regex("<title>from -?[0-9.]+% to -?[0-9.]+%: [0-9.]+% of the trials</title>")));
     EXPECT_NE(svg.find(">discount rate 9.00%</text>"), std::string::npos);
@@ -288,7 +278,7 @@ TEST_F(Reports, HistogramTooltipsGiveEdgesAndShareAndTheLegendOnlyWhatIsDrawn)
     scenario_run npv = make_run(*find_measure("npv_after_tax"));
     std::fill_n(npv.result.outputs.trial_results.begin(), 600, PROPSIM_NO_SOLUTION);
     npv.summary.percentiles[0] = std::nullopt;
-    const std::string partial = histogram_svg(npv);
+    const std::string partial = histogram_svg(npv, widest_chart_width);
     EXPECT_NE(partial.find(">0</text>"), std::string::npos);
     EXPECT_EQ(partial.find(">P5 "), std::string::npos);
     EXPECT_NE(partial.find("lines: the line at 0, P95, median (P50) and mean."), std::string::npos);
@@ -310,12 +300,16 @@ TEST_F(Reports, CdfChartHasACurvePerRunInAPanelPerUnit)
     EXPECT_NE(svg.find(">office, irr_before_tax</text>"), std::string::npos);
     EXPECT_NE(svg.find(">discount rate 9.00%</text>"), std::string::npos);
     EXPECT_NE(svg.find(">0</text>"), std::string::npos);
-    // Each curve rises from the lowest result (the bottom of the first panel,
-    // at 390) to all of the trials (its top, at 90).
+    // Each curve rises from the lowest result (the bottom of the first
+    // panel's share axis) to all of the trials (its top).
+    std::smatch share_axis;
+    ASSERT_TRUE(std::regex_search(
+        svg, share_axis,
+        std::regex("<line x1=\"([0-9.]+)\" y1=\"([0-9.]+)\" x2=\"\\1\" y2=\"([0-9.]+)\"")));
     const std::size_t curve = svg.find("<polyline points=\"") + 18;
     const std::string points = svg.substr(curve, svg.find('"', curve) - curve);
-    EXPECT_EQ(points.substr(0, points.find(' ')), "90.0,390.0");
-    EXPECT_EQ(points.substr(points.rfind(',')), ",90.0");
+    EXPECT_EQ(points.substr(0, points.find(' ')), share_axis[1].str() + "," + share_axis[3].str());
+    EXPECT_EQ(points.substr(points.rfind(',')), "," + share_axis[2].str());
     EXPECT_EQ(svg.substr(svg.size() - 7), "</svg>\n");
 }
 

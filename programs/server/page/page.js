@@ -585,25 +585,86 @@ function showSummary(document) {
   $("summary").replaceChildren(table);
 }
 
-// An SVG document from the server, placed into the page as an image with a name.
+// An SVG document from the server, placed into the page as an image with a
+// name. It was drawn for its frame's width and is shown at 1:1, its text at
+// the sizes it was laid out with.
 function placeSvg(figure, svgText, label) {
   const parsed = new DOMParser().parseFromString(svgText, "image/svg+xml");
   const svg = document.importNode(parsed.documentElement, true);
   svg.setAttribute("role", "img");
   svg.setAttribute("aria-label", label);
-  svg.removeAttribute("width");
-  svg.removeAttribute("height");
-  // Never drawn so narrow that its smallest text falls below 10 pixels: a
-  // narrow figure scrolls sideways within itself instead.
-  const viewWidth = svg.viewBox.baseVal.width;
-  const sizes = [svg, ...svg.querySelectorAll("[font-size]")]
-    .map((e) => Number(e.getAttribute("font-size"))).filter((n) => n > 0);
-  if (viewWidth && sizes.length) {
-    svg.style.minWidth = `${Math.ceil(viewWidth * 10 / Math.min(...sizes))}px`;
-  }
   const caption = figure.querySelector("figcaption");
   figure.replaceChildren(...(caption ? [caption] : []), svg);
   figure.hidden = false;
+}
+
+// The widths in CSS pixels the charts' frames give, within what the server
+// draws: the first column of the charts' grid for the histogram and the
+// S-curve (its columns are resolved whether or not a chart is shown), the
+// whole row for the tornado.
+function chartWidths() {
+  const {narrowest, widest} = state.model.chart_widths;
+  const fit = (w) => String(Math.min(widest, Math.max(narrowest, Math.floor(w))));
+  const grid = $("charts");
+  const column = parseFloat(getComputedStyle(grid).gridTemplateColumns) || grid.clientWidth;
+  return {distribution: fit(column), tornado: fit(grid.clientWidth)};
+}
+
+function showDistributionCharts(data) {
+  placeSvg($("histogram"), data.charts.histograms[0], `Histogram of ${data.runs[0].measure}`);
+  placeSvg($("s-curve"), data.charts.cdf, "S-curve: the share of the trials at or below " +
+    "each result");
+}
+
+function showTornado(data) {
+  placeSvg($("tornado"), data.charts.tornado, "Tornado chart of the inputs");
+}
+
+// The requests the shown charts came from, and the widths they were drawn
+// for, so that they can be drawn again for new widths.
+const charts = {requests: null, drawn: null, timer: 0, redrawing: false};
+
+// A request for charts as it is sent: the scenario copied, so that edits
+// made later are not drawn into the shown results' charts.
+function chartRequest(path, query) {
+  return {path, query: new URLSearchParams(query), body: JSON.parse(JSON.stringify(state.scenario))};
+}
+
+function chartsShownFrom(requests, widths) {
+  charts.requests = requests;
+  charts.drawn = widths;
+}
+
+// Once the frames' widths have settled after a change, the shown charts are
+// drawn again for them: one redraw at a time, and only of what changed.
+function chartFramesResized() {
+  clearTimeout(charts.timer);
+  charts.timer = setTimeout(redrawCharts, 300);
+}
+
+async function redrawCharts() {
+  if (!charts.requests || charts.redrawing) return;
+  const widths = chartWidths();
+  const stale = Object.keys(charts.requests).filter((k) => widths[k] !== charts.drawn[k]);
+  if (!stale.length) return;
+  charts.redrawing = true;
+  const requests = charts.requests;
+  try {
+    for (const kind of stale) {
+      const request = requests[kind];
+      request.query.set("width", widths[kind]);
+      const {status, data} = await api("POST", `${request.path}?${request.query}`, request.body);
+      // A new run while this was drawn has charts of its own.
+      if (charts.requests !== requests || status !== 200) return;
+      (kind === "tornado" ? showTornado : showDistributionCharts)(data);
+      charts.drawn[kind] = widths[kind];
+    }
+  } catch (e) {
+    $("page-message").textContent = `The server could not be reached: ${e.message}`;
+  } finally {
+    charts.redrawing = false;
+  }
+  if (charts.requests === requests) chartFramesResized();
 }
 
 // The holding period's years, the year of sale marked, as the program prints them.
@@ -660,6 +721,7 @@ function showingResultsOf(inputs) {
 
 function clearResults() {
   state.shownInputs = null;
+  chartsShownFrom(null, null);
   $("results").classList.remove("stale");
   $("summary").replaceChildren();
   for (const id of ["histogram", "s-curve", "proforma", "sensitivity"]) $(id).hidden = true;
@@ -675,6 +737,10 @@ async function run(event) {
   if (measure) query.set("measure", measure);
   const seed = $("run-seed").value.trim();
   if (seed) query.set("seed", seed);
+  const widths = chartWidths();
+  query.set("width", widths.distribution);
+  const runRequest = chartRequest("/api/run", query);
+  chartsShownFrom(null, null);
   $("results").setAttribute("aria-busy", "true");
   $("results-status").textContent = "Running…";
   try {
@@ -686,9 +752,10 @@ async function run(event) {
     }
     showSummary(data);
     for (const w of data.warnings || []) showWarning(w);
-    placeSvg($("histogram"), data.charts.histograms[0], `Histogram of ${data.runs[0].measure}`);
-    placeSvg($("s-curve"), data.charts.cdf, "S-curve: the share of the trials at or below " +
-      "each result");
+    showDistributionCharts(data);
+    runRequest.query.set("seed", String(data.seed));
+    const requests = {distribution: runRequest};
+    chartsShownFrom(requests, {distribution: widths.distribution});
     $("results-status").textContent = `Ran ${state.file} with seed ${data.seed}.`;
     showingResultsOf(inputs);
     if (window.matchMedia("(max-width: 1099px)").matches) $("results").scrollIntoView();
@@ -699,10 +766,17 @@ async function run(event) {
       state.scenario);
     $("proforma").hidden = proforma.status !== 200;
     if (proforma.status === 200) showProforma(proforma.data);
+    decision.set("width", widths.tornado);
+    const sensitivityRequest = chartRequest("/api/sensitivity", decision);
     const sensitivity = await api("POST", `/api/sensitivity?${decision}`, state.scenario);
     $("sensitivity").hidden = sensitivity.status !== 200;
     if (sensitivity.status === 200 && sensitivity.data.charts) {
-      placeSvg($("tornado"), sensitivity.data.charts.tornado, "Tornado chart of the inputs");
+      showTornado(sensitivity.data);
+      if (charts.requests === requests) {
+        requests.tornado = sensitivityRequest;
+        charts.drawn.tornado = widths.tornado;
+        chartFramesResized();  // in case a frame changed while these ran
+      }
     }
   } catch (e) {
     $("results-status").textContent = "";
@@ -761,6 +835,7 @@ async function start() {
     e.target.value = "";
   });
   $("save-file").addEventListener("click", saveFile);
+  new ResizeObserver(chartFramesResized).observe($("charts"));
   const [model, examples] = await Promise.all([api("GET", "/api/model"),
     api("GET", "/api/examples")]);
   state.model = model.data;

@@ -25,7 +25,31 @@ WIDTHS = ((390, 844), (1280, 800))
 SMALLEST_CHART_TEXT = """
   return Math.min(...[...document.querySelectorAll('.chart svg text')]
     .filter(t => t.textContent.trim()).map(t => t.getBoundingClientRect().height));"""
+# The smallest font size of the charts' text as laid out, in CSS pixels.
+SMALLEST_CHART_FONT = """
+  return Math.min(...[...document.querySelectorAll('.chart svg text')]
+    .map(t => parseFloat(getComputedStyle(t).fontSize)));"""
 NO_SIDEWAYS_SCROLL = "return document.documentElement.scrollWidth <= window.innerWidth"
+# Every element that reaches past the window's sides, but for those within a
+# frame that scrolls sideways itself (the pro forma's years).
+OUTSIDE_THE_WINDOW = """
+  const scrolls = e => ['auto', 'scroll'].includes(getComputedStyle(e).overflowX);
+  const inScroller = e => { for (let p = e.parentElement; p; p = p.parentElement)
+    if (scrolls(p) && p !== document.documentElement && p !== document.body) return true;
+    return false; };
+  return [...document.querySelectorAll('body *')].filter(e => {
+    const r = e.getBoundingClientRect();
+    return r.width > 0 && (r.left < -0.5 || r.right > window.innerWidth + 0.5) && !inScroller(e);
+  }).map(e => e.id || e.tagName + '.' + e.className);"""
+# Each chart as wide as its frame, drawn at 1:1, scrolling nothing within it.
+CHARTS_FIT_THEIR_FRAMES = """
+  return [...document.querySelectorAll('.chart')].filter(f => !f.hidden).map(f => {
+    const svg = f.querySelector('svg');
+    return {id: f.id, frame: f.clientWidth, inner: f.scrollWidth,
+            drawn: svg.getBoundingClientRect().width, view: svg.viewBox.baseVal.width};
+  });"""
+RUN_REQUESTS = """
+  return performance.getEntriesByType('resource').filter(e => e.name.includes('/api/run')).length"""
 RESULTS_IN_VIEW = """
   const r = document.getElementById('summary').getBoundingClientRect();
   return r.height > 0 && r.top >= 0 && r.top < window.innerHeight;"""
@@ -58,11 +82,11 @@ class PageTest(unittest.TestCase):
         cls.wait = WebDriverWait(cls.driver, 30)
 
     def set_viewport(self, width, height):
-        """Sizes the window so that the page itself is width x height."""
-        self.driver.set_window_size(width, height)
-        extra_w, extra_h = self.driver.execute_script(
-            "return [window.outerWidth - window.innerWidth, window.outerHeight - window.innerHeight]")
-        self.driver.set_window_size(width + extra_w, height + extra_h)
+        """Makes the page itself width x height: a headless window is never
+        narrower than 500 pixels, so the viewport is set as a device's."""
+        self.driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride", {
+            "width": width, "height": height, "deviceScaleFactor": 1, "mobile": False})
+        self.assertEqual(self.driver.execute_script("return window.innerWidth"), width)
 
     def setUp(self):
         self.set_viewport(1280, 800)
@@ -245,14 +269,59 @@ class PageTest(unittest.TestCase):
                 self.run_and_wait()
                 self.assertTrue(self.driver.execute_script(RESULTS_IN_VIEW))
                 self.assertTrue(self.driver.execute_script(NO_SIDEWAYS_SCROLL))
-                self.assertGreaterEqual(self.driver.execute_script(SMALLEST_CHART_TEXT), 10)
                 self.wait.until(lambda d: d.find_element(By.CSS_SELECTOR, "#tornado svg"))
+                self.assert_charts_read_at_this_width()
+                if width == 390:
+                    self.assertEqual(self.driver.execute_script(OUTSIDE_THE_WINDOW), [])
+                else:
+                    self.assert_side_by_side("histogram", "s-curve")
                 self.driver.save_screenshot(os.path.join(os.path.dirname(SCREENSHOT) or ".",
                                                          f"page-{width}.png"))
         # Side by side or one above the other, the two charts get one width.
         histogram, s_curve = (self.driver.find_element(By.ID, i).rect["width"]
                               for i in ("histogram", "s-curve"))
         self.assertAlmostEqual(histogram, s_curve, delta=1)
+
+    def assert_charts_read_at_this_width(self):
+        """Every chart's text at 10 pixels or more, each chart as wide as its
+        frame (to the pixel the server draws to) and shown at 1:1."""
+        self.assertGreaterEqual(self.driver.execute_script(SMALLEST_CHART_TEXT), 10)
+        self.assertGreaterEqual(self.driver.execute_script(SMALLEST_CHART_FONT), 10)
+        shown = self.driver.execute_script(CHARTS_FIT_THEIR_FRAMES)
+        self.assertEqual(len(shown), 3, shown)
+        for chart in shown:
+            with self.subTest(chart=chart["id"]):
+                self.assertLessEqual(chart["inner"], chart["frame"])
+                self.assertAlmostEqual(chart["drawn"], chart["frame"], delta=1)
+                self.assertAlmostEqual(chart["drawn"], chart["view"], delta=0.01)
+
+    def wait_for_charts_to_fit(self):
+        self.wait.until(lambda d: all(abs(c["drawn"] - c["frame"]) <= 1 for c in
+                                      d.execute_script(CHARTS_FIT_THEIR_FRAMES)))
+
+    def assert_side_by_side(self, left_id, right_id):
+        left, right = (self.driver.find_element(By.ID, i).rect for i in (left_id, right_id))
+        self.assertAlmostEqual(left["y"], right["y"], delta=1)
+        self.assertGreaterEqual(right["x"], left["x"] + left["width"])
+
+    def test_charts_are_drawn_again_for_a_new_width_once_it_settles(self):
+        self.set_viewport(1280, 800)
+        self.open_page()
+        self.set_seed("42")
+        self.run_and_wait()
+        self.wait.until(lambda d: d.find_element(By.CSS_SELECTOR, "#tornado svg"))
+        before = self.driver.execute_script(RUN_REQUESTS)
+        for width in (1100, 900, 700, 500, 390):  # dragged narrower
+            self.set_viewport(width, 844)
+        self.wait_for_charts_to_fit()
+        self.assert_charts_read_at_this_width()
+        self.assertTrue(self.driver.execute_script(NO_SIDEWAYS_SCROLL))
+        # One redraw, or two where the drag outlasted the pause before one.
+        self.assertIn(self.driver.execute_script(RUN_REQUESTS) - before, (1, 2))
+        # Wide again, the histogram and the S-curve share the row.
+        self.set_viewport(1280, 800)
+        self.wait_for_charts_to_fit()
+        self.assert_side_by_side("histogram", "s-curve")
 
     def test_property_examples_run_from_the_form_as_the_program_runs_them(self):
         self.open_page()
