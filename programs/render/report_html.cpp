@@ -1,5 +1,7 @@
 #include "report_html.h"
 
+#include <cstdio>
+
 #include <nlohmann/json.hpp>
 
 #include "cdf_chart.h"
@@ -19,9 +21,9 @@ namespace propsim_tools {
 
 namespace {
 
-// Screen and print alike. On paper the sheet is the printer's, A4 or Letter:
-// the print layout fits the narrower of the two (180 mm between the
-// margins), and no row or chart is split across pages.
+// Screen and print alike; print_style adds the sheet's size and width. No
+// row or chart is split across pages, and a table's heading repeats on
+// each page the table runs to.
 constexpr std::string_view style_sheet = R"(
 body { font-family: sans-serif; font-size: 14px; color: #111; margin: 2em auto; max-width: 60em; padding: 0 1em; }
 h1 { font-size: 1.6em; } h2 { font-size: 1.2em; margin-top: 1.6em; }
@@ -37,14 +39,33 @@ svg { max-width: 100%; height: auto; }
 .warning { color: #7a4b00; }
 .made { color: #555; }
 tr, figure, svg { break-inside: avoid; page-break-inside: avoid; }
-@page { size: auto; margin: 15mm; }
-@media print {
-  body { margin: 0; max-width: none; font-size: 10pt; }
-  .scroll { overflow: visible; }
-  table.wide { font-size: 7pt; }
-  h2 { break-after: avoid; page-break-after: avoid; }
-}
+thead { display: table-header-group; }
 )";
+
+std::string millimetres(double mm)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%.4gmm", mm);
+    return text;
+}
+
+// The sheet named, its margins, and the text as wide as the space between
+// them: the charts scale down to it, and the wide tables' text is small
+// enough for ten years of the pro forma.
+std::string print_style(const paper_size& paper)
+{
+    return "@page { size: " + std::string(paper.css_name) +
+           " portrait; margin: " + millimetres(paper.margin_mm) +
+           "; }\n"
+           "@media print {\n"
+           "  body { margin: 0; padding: 0; max-width: none; width: " +
+           millimetres(paper.width_mm - 2 * paper.margin_mm) +
+           "; font-size: 10pt; }\n"
+           "  .scroll { overflow: visible; }\n"
+           "  table.wide { font-size: 7pt; }\n"
+           "  h2, h3 { break-after: avoid; page-break-after: avoid; }\n"
+           "}\n";
+}
 
 std::string escaped(std::string_view text) { return xml_escaped(text); }
 
@@ -214,16 +235,33 @@ std::string warnings_list(const std::vector<plausibility_warning>& warnings)
 
 }  // namespace
 
+const paper_size* find_paper(std::string_view name)
+{
+    for (const paper_size& p : paper_sizes)
+        if (p.name == name) return &p;
+    return nullptr;
+}
+
+std::string unknown_paper_message(std::string_view name)
+{
+    std::string names;
+    for (std::size_t i = 0; i < paper_sizes.size(); ++i)
+        names += std::string(i == 0                        ? ""
+                             : i + 1 == paper_sizes.size() ? " or "
+                                                           : ", ") +
+                 std::string(paper_sizes[i].name);
+    return "expected " + names + ", found '" + std::string(name) + "'";
+}
+
 std::string report_html(const report_parts& parts)
 {
     const scenario_input& scenario = parts.scenario;
     const std::string title = scenario.name.empty() ? parts.run.stem : scenario.name;
     std::string out = "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n";
-    out +=
-        "<meta http-equiv=\"Content-Security-Policy\" content=\"default-src 'none'; "
-        "style-src 'unsafe-inline'; img-src data:\">\n";
+    out += "<meta http-equiv=\"Content-Security-Policy\" content=\"" +
+           std::string(report_content_security_policy) + "\">\n";
     out += "<title>" + escaped(title) + "</title>\n<style>" + std::string(style_sheet) +
-           "</style>\n</head>\n<body>\n";
+           print_style(parts.paper) + "</style>\n</head>\n<body>\n";
     out += "<h1>" + escaped(title) + "</h1>\n";
     if (!scenario.description.empty()) out += "<p>" + escaped(scenario.description) + "</p>\n";
     std::string heading = summary_heading(parts.run.seed);

@@ -136,6 +136,23 @@ class Report(unittest.TestCase):
         with open(os.path.join(self.folder, "out.html")) as f:
             self.assertEqual(f.read(), text)
 
+    def test_the_paper_is_named_and_the_text_fits_between_its_margins(self):
+        # The sheet's name and margin in @page; the printed text as wide as
+        # the sheet less both margins (A4 210 mm, Letter 8.5 in).
+        for arguments, size, width in (([], "A4", "180mm"), (["--paper", "a4"], "A4", "180mm"),
+                                       (["--paper", "letter"], "letter", "185.9mm")):
+            with self.subTest(arguments=arguments):
+                style = "".join(parsed(self.report(PROPERTY_FILE, *arguments)).styles)
+                self.assertRegex(style, r"@page\s*\{\s*size:\s*" + size + r" portrait;\s*"
+                                 r"margin:\s*15mm;")
+                printed = style[style.index("@media print"):]
+                self.assertRegex(printed, r"body\s*\{[^}]*\bwidth:\s*" + re.escape(width))
+                self.assertNotIn("size: auto", style)
+        # Only the style differs between the two papers.
+        a4, letter = (self.report(PROPERTY_FILE, "--paper", p) for p in ("a4", "letter"))
+        body = lambda text: text[text.index("</style>"):]  # noqa: E731
+        self.assertEqual(body(a4), body(letter))
+
     def test_text_from_the_file_is_escaped(self):
         with open(PROPERTY_FILE) as f:
             scenario = json.load(f)
@@ -193,6 +210,10 @@ class Report(unittest.TestCase):
              "--measure: unknown measure 'irr'"),
             (["report", PROPERTY_FILE, "-o", PROPERTY_FILE], "the output would replace the input"),
             (["report", "missing.json", "-o", "out.html"], "cannot read missing.json"),
+            (["report", PROPERTY_FILE, "--paper", "A4", "-o", "out.html"],
+             "--paper: expected a4 or letter, found 'A4'"),
+            (["report", PROPERTY_FILE, "--paper", "a5", "-o", "out.html"],
+             "--paper: expected a4 or letter, found 'a5'"),
         ]
         for arguments, message in cases:
             with self.subTest(arguments=arguments):
