@@ -63,6 +63,7 @@ std::string print_style(const paper_size& paper)
            "; font-size: 10pt; }\n"
            "  .scroll { overflow: visible; }\n"
            "  table.wide { font-size: 7pt; }\n"
+           "  table.wide th, table.wide td { padding: 0.2em 0.3em; }\n"
            "  h2, h3 { break-after: avoid; page-break-after: avoid; }\n"
            "}\n";
 }
