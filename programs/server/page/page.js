@@ -48,7 +48,7 @@ const SERIES_FORMS = [
 // The server's model (GET /api/model): fields, measures, the blocks'
 // members, the rules' keys and references, and the year count.
 const state = {model: null, fields: [], scenario: {}, file: "scenario.json",
-  controls: new Map(), shownInputs: null};
+  controls: new Map(), shownInputs: null, downloads: null};
 
 const ruleKeyMeaning = (name) =>
   state.model.rules.keys.find((k) => k.name === name)?.meaning ?? name;
@@ -525,14 +525,18 @@ function openFile(file) {
   reader.readAsText(file);
 }
 
-function saveFile() {
-  const blob = new Blob([JSON.stringify(state.scenario, null, 2) + "\n"],
-    {type: "application/json"});
-  const link = element("a", {href: URL.createObjectURL(blob), download: state.file});
+// Saves the bytes as a file of that name, as the browser saves a download.
+function saveBlob(blob, name) {
+  const link = element("a", {href: URL.createObjectURL(blob), download: name});
   document.body.append(link);
   link.click();
   link.remove();
   setTimeout(() => URL.revokeObjectURL(link.href), 1000);
+}
+
+function saveFile() {
+  saveBlob(new Blob([JSON.stringify(state.scenario, null, 2) + "\n"],
+    {type: "application/json"}), state.file);
 }
 
 // ---- results --------------------------------------------------------------
@@ -651,6 +655,7 @@ function sortedJson(value) {
 function markStale() {
   const shown = state.shownInputs !== null;
   $("results").classList.toggle("stale", shown && runInputs() !== state.shownInputs);
+  updateDownloads();
 }
 
 function showingResultsOf(inputs) {
@@ -660,6 +665,8 @@ function showingResultsOf(inputs) {
 
 function clearResults() {
   state.shownInputs = null;
+  state.downloads = null;
+  updateDownloads();
   $("results").classList.remove("stale");
   $("summary").replaceChildren();
   for (const id of ["histogram", "s-curve", "proforma", "sensitivity"]) $(id).hidden = true;
@@ -670,6 +677,7 @@ async function run(event) {
   event.preventDefault();
   clearMessages();
   const inputs = runInputs();
+  const sent = JSON.stringify(state.scenario);
   const query = new URLSearchParams({file: state.file});
   const measure = $("run-measure").value;
   if (measure) query.set("measure", measure);
@@ -690,6 +698,8 @@ async function run(event) {
     placeSvg($("s-curve"), data.charts.cdf, "S-curve: the share of the trials at or below " +
       "each result");
     $("results-status").textContent = `Ran ${state.file} with seed ${data.seed}.`;
+    offerDownloads(sent, {file: state.file, measure: data.runs[0].measure,
+      seed: String(data.seed)});
     showingResultsOf(inputs);
     if (window.matchMedia("(max-width: 1099px)").matches) $("results").scrollIntoView();
     const usedMeasure = data.runs[0].measure;
@@ -709,6 +719,58 @@ async function run(event) {
     $("page-message").textContent = `The server could not be reached: ${e.message}`;
   } finally {
     $("results").setAttribute("aria-busy", "false");
+  }
+}
+
+// ---- downloads of the shown results --------------------------------------
+
+// What the shown results were run from: the scenario as sent, and the
+// query of each download, so that the report and each workbook hold what
+// is on screen (the pro forma is shown for the file's own measure).
+function offerDownloads(scenarioText, {file, measure, seed}) {
+  state.downloads = {scenarioText, queries: {
+    report: {file, measure, seed},
+    run: {file, measure, seed},
+    proforma: {file},
+    sensitivity: {file, measure, seed},
+  }};
+}
+
+// The buttons work while the shown results are those of the form.
+function updateDownloads() {
+  const current = state.downloads !== null && !$("results").classList.contains("stale");
+  for (const id of ["download-report", "download-workbook"]) $(id).disabled = !current;
+}
+
+const DOWNLOAD_PATHS = {report: "/api/report", run: "/api/run.xlsx",
+  proforma: "/api/proforma.xlsx", sensitivity: "/api/sensitivity.xlsx"};
+
+async function download(kind, extra = {}) {
+  if (state.downloads === null) return;
+  clearMessages();
+  const query = new URLSearchParams({...state.downloads.queries[kind], ...extra});
+  const status = $("download-status");
+  status.textContent = "Preparing the download…";
+  try {
+    const response = await fetch(`${DOWNLOAD_PATHS[kind]}?${query}`, {method: "POST",
+      headers: {"Content-Type": "application/json"}, body: state.downloads.scenarioText});
+    if (!response.ok) {
+      status.textContent = "";
+      let data = null;
+      try {
+        data = await response.json();
+      } catch (e) {
+        data = {error: `the server answered ${response.status} without JSON`};
+      }
+      return showError(data);
+    }
+    const disposition = response.headers.get("Content-Disposition") || "";
+    const name = /filename="([^"]+)"/.exec(disposition)?.[1] ?? `${kind}.download`;
+    saveBlob(await response.blob(), name);
+    status.textContent = `Saved ${name}.`;
+  } catch (e) {
+    status.textContent = "";
+    $("page-message").textContent = `The server could not be reached: ${e.message}`;
   }
 }
 
@@ -761,6 +823,11 @@ async function start() {
     e.target.value = "";
   });
   $("save-file").addEventListener("click", saveFile);
+  // After the form's own listener has marked the results stale.
+  $("scenario-form").addEventListener("input", updateDownloads);
+  $("download-report").addEventListener("click",
+    () => download("report", {paper: $("report-paper").value}));
+  $("download-workbook").addEventListener("click", () => download($("workbook-kind").value));
   const [model, examples] = await Promise.all([api("GET", "/api/model"),
     api("GET", "/api/examples")]);
   state.model = model.data;
