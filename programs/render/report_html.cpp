@@ -1,5 +1,6 @@
 #include "report_html.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include <nlohmann/json.hpp>
@@ -163,10 +164,27 @@ std::string summary_table(const scenario_run& run)
            "</tbody></table></div>\n<p>" + escaped(rate_precision_note()) + "</p>\n";
 }
 
-std::string year_heading(const pro_forma& p)
+// A printed page holds ten years of the pro forma beside its labels: a
+// longer hold is set as a table for each ten years.
+constexpr int years_per_table = 10;
+
+// Years first to last, from 1.
+struct year_span {
+    int first, last;
+};
+
+std::vector<year_span> year_spans(int holding_years)
+{
+    std::vector<year_span> spans;
+    for (int first = 1; first <= holding_years; first += years_per_table)
+        spans.push_back({first, std::min(holding_years, first + years_per_table - 1)});
+    return spans;
+}
+
+std::string year_heading(const pro_forma& p, year_span years)
 {
     std::string out = "<thead><tr><th>year</th>";
-    for (int y = 1; y <= p.holding_years; ++y)
+    for (int y = years.first; y <= years.last; ++y)
         out += cell("th", std::to_string(y) + (y == p.holding_years ? " (sale)" : ""));
     return out + "</tr></thead>";
 }
@@ -196,28 +214,33 @@ std::string pro_forma_tables(const pro_forma& p)
     std::string out = "<p>Base case without shocks, sold after year " +
                       std::to_string(p.holding_years) + "; initial investment " +
                       format_amount(p.projection.initial_investment) + ".</p>\n";
-    out += "<div class=\"scroll\"><table class=\"wide\">" + year_heading(p) + "<tbody>\n";
+    for (const year_span years : year_spans(p.holding_years)) {
+        out +=
+            "<div class=\"scroll\"><table class=\"wide\">" + year_heading(p, years) + "<tbody>\n";
+        if (p.analyst) {
+            for (std::size_t k = 0; k < analyst_year_rows.size(); ++k) {
+                out += "<tr>" + row_label(analyst_year_rows[k]);
+                for (int i = years.first - 1; i < years.last; ++i)
+                    out += cell("td", analyst_figure_text(p.analyst->years[i][k],
+                                                          analyst_year_rows[k].key));
+                out += "</tr>\n";
+            }
+        } else {
+            for (const projection_series& s : projection_series_list) {
+                out += "<tr>" + cell("td", escaped(s.name), s.at_sale ? "under" : "label");
+                for (int i = years.first - 1; i < years.last; ++i)
+                    out += cell("td", format_amount((p.projection.*s.member)[i]));
+                out += "</tr>\n";
+            }
+        }
+        out += "</tbody></table></div>\n";
+    }
     if (p.analyst) {
         const analyst_pro_forma& a = *p.analyst;
-        for (std::size_t k = 0; k < analyst_year_rows.size(); ++k) {
-            out += "<tr>" + row_label(analyst_year_rows[k]);
-            for (int i = 0; i < p.holding_years; ++i)
-                out += cell("td", analyst_figure_text(a.years[i][k], analyst_year_rows[k].key));
-            out += "</tr>\n";
-        }
-        out += "</tbody></table></div>\n<h3>Sale at the end of year " +
-               std::to_string(p.holding_years) + "</h3>\n" +
+        out += "<h3>Sale at the end of year " + std::to_string(p.holding_years) + "</h3>\n" +
                label_value_table(analyst_sale_rows, a.sale) + "<h3>The deal (" +
                (a.after_tax ? "after" : "before") + " tax)</h3>\n" +
                label_value_table(analyst_metric_rows, a.metrics);
-    } else {
-        for (const projection_series& s : projection_series_list) {
-            out += "<tr>" + cell("td", escaped(s.name), s.at_sale ? "under" : "label");
-            for (int i = 0; i < p.holding_years; ++i)
-                out += cell("td", format_amount((p.projection.*s.member)[i]));
-            out += "</tr>\n";
-        }
-        out += "</tbody></table></div>\n";
     }
     out += "<p>" + escaped(p.npv_measure->title) + " at " + format_percent(p.discount_rate) + ": " +
            format_measure_value(p.npv, *p.npv_measure) + "; " + escaped(p.irr_measure->title) +
