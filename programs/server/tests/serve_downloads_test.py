@@ -116,6 +116,12 @@ class Downloads(SharedServerTest):
                 reply = request(self.server, "GET", path)
                 self.assertEqual(reply.status, 405)
                 self.assertEqual(reply.headers["Allow"], "POST")
+                # The bounds of every scenario body.
+                reply = request(self.server, "POST", path, b" " * (1024 * 1024 + 1))
+                self.assertEqual(reply.status, 413)
+                reply = request(self.server, "POST", path, b"{}",
+                                headers={"Content-Type": "text/plain"})
+                self.assertEqual(reply.status, 415)
         for paper in ("a5", "A4", "letter "):
             with self.subTest(paper=paper):
                 reply = self.post("/api/report", PROPERTY, paper=paper)
