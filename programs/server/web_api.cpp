@@ -1,6 +1,7 @@
 #include "web_api.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <limits>
 
 #include <nlohmann/json.hpp>
@@ -254,11 +255,10 @@ api_reply workbook_reply(std::string bytes, std::string_view file, std::string_v
 
 std::string download_name(std::string_view file, std::string_view suffix)
 {
-    std::string_view stem = file.substr(file.find_last_of('/') + 1);
-    if (const std::size_t dot = stem.rfind('.'); dot != std::string_view::npos && dot > 0)
-        stem = stem.substr(0, dot);
+    // The stem as the run's, which titles the report of a file without a name.
+    const std::string stem = std::filesystem::path(file).stem().string();
     std::string name;
-    for (const char c : stem.substr(0, 64)) {
+    for (const char c : std::string_view(stem).substr(0, 64)) {
         const bool safe = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
                           (c >= '0' && c <= '9') || c == '-' || c == '_';
         name += safe ? c : '_';
