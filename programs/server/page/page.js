@@ -130,13 +130,16 @@ async function api(method, path, body) {
     options.body = JSON.stringify(body);
   }
   const response = await fetch(path, options);
-  let data = null;
+  return {status: response.status, data: await jsonOf(response)};
+}
+
+// The answer's JSON, or an error that says it had none.
+async function jsonOf(response) {
   try {
-    data = await response.json();
+    return await response.json();
   } catch (e) {
-    data = {error: `the server answered ${response.status} without JSON`};
+    return {error: `the server answered ${response.status} without JSON`};
   }
-  return {status: response.status, data};
 }
 
 // ---- messages beside the fields -------------------------------------------
@@ -756,16 +759,10 @@ async function download(kind, extra = {}) {
       headers: {"Content-Type": "application/json"}, body: state.downloads.scenarioText});
     if (!response.ok) {
       status.textContent = "";
-      let data = null;
-      try {
-        data = await response.json();
-      } catch (e) {
-        data = {error: `the server answered ${response.status} without JSON`};
-      }
-      return showError(data);
+      return showError(await jsonOf(response));
     }
     const disposition = response.headers.get("Content-Disposition") || "";
-    const name = /filename="([^"]+)"/.exec(disposition)?.[1] ?? `${kind}.download`;
+    const name = /filename="([^"]+)"/.exec(disposition)?.[1] ?? "download";
     saveBlob(await response.blob(), name);
     status.textContent = `Saved ${name}.`;
   } catch (e) {
