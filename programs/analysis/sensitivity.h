@@ -35,6 +35,11 @@ struct moved_input {
     std::optional<double> swing() const;
 };
 
+// The moves when none is asked for: amounts by 10 %, rates and shares by
+// one percentage point.
+inline constexpr double default_change = 0.1;
+inline constexpr double default_points = 0.01;
+
 struct sensitivity_settings {
     std::uint32_t seed;
     double change;  // relative, for amounts (and every input of a library-level file)

@@ -143,6 +143,8 @@ int run_command_line(int argc, char** argv)
         [&](std::int64_t n) { report_settings.seed = static_cast<std::uint32_t>(n); },
         "Seed of the run and of the sensitivity, 0 to 4294967295; default: the clock. The date "
         "shown is SOURCE_DATE_EPOCH's where it is set");
+    report->add_option("--paper", report_settings.paper,
+                       "The paper it is laid out for in print, a4 or letter; default a4");
 
     CLI::App* fields =
         app.add_subcommand("fields", "List the fields of a scenario file, with their meaning.");

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "scenario_loading.h"
+#include "sensitivity.h"
 
 namespace propsim_tools {
 
@@ -14,8 +15,8 @@ struct sensitivity_options {
     std::string scenario_file;
     std::string measure;                // a name or number; empty: the file's own
     std::optional<std::uint32_t> seed;  // none: the clock
-    double change = 0.1;                // relative, 0 to 1
-    double points = 0.01;               // absolute, 0 to 1
+    double change = default_change;     // relative, 0 to 1
+    double points = default_points;     // absolute, 0 to 1
     std::string json_path, csv_path, svg_path,
         xlsx_path;         // empty: not written; "-": standard output
     unsigned threads = 0;  // 0: one per core

@@ -1,5 +1,8 @@
 #include "report_html.h"
 
+#include <algorithm>
+#include <cstdio>
+
 #include <nlohmann/json.hpp>
 
 #include "cdf_chart.h"
@@ -19,9 +22,9 @@ namespace propsim_tools {
 
 namespace {
 
-// Screen and print alike. On paper the sheet is the printer's, A4 or Letter:
-// the print layout fits the narrower of the two (180 mm between the
-// margins), and no row or chart is split across pages.
+// Screen and print alike; print_style adds the sheet's size and width. No
+// row or chart is split across pages, and a table's heading repeats on
+// each page the table runs to.
 constexpr std::string_view style_sheet = R"(
 body { font-family: sans-serif; font-size: 14px; color: #111; margin: 2em auto; max-width: 60em; padding: 0 1em; }
 h1 { font-size: 1.6em; } h2 { font-size: 1.2em; margin-top: 1.6em; }
@@ -37,14 +40,34 @@ svg { max-width: 100%; height: auto; }
 .warning { color: #7a4b00; }
 .made { color: #555; }
 tr, figure, svg { break-inside: avoid; page-break-inside: avoid; }
-@page { size: auto; margin: 15mm; }
-@media print {
-  body { margin: 0; max-width: none; font-size: 10pt; }
-  .scroll { overflow: visible; }
-  table.wide { font-size: 7pt; }
-  h2 { break-after: avoid; page-break-after: avoid; }
-}
+thead { display: table-header-group; }
 )";
+
+std::string millimetres(double mm)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%.4gmm", mm);
+    return text;
+}
+
+// The sheet named, its margins, and the text as wide as the space between
+// them: the charts scale down to it, and the wide tables' text is small
+// enough for ten years of the pro forma.
+std::string print_style(const paper_size& paper)
+{
+    return "@page { size: " + std::string(paper.css_name) +
+           " portrait; margin: " + millimetres(paper.margin_mm) +
+           "; }\n"
+           "@media print {\n"
+           "  body { margin: 0; padding: 0; max-width: none; width: " +
+           millimetres(paper.width_mm - 2 * paper.margin_mm) +
+           "; font-size: 10pt; }\n"
+           "  .scroll { overflow: visible; }\n"
+           "  table.wide { font-size: 7pt; }\n"
+           "  table.wide th, table.wide td { padding: 0.2em 0.3em; }\n"
+           "  h2, h3 { break-after: avoid; page-break-after: avoid; }\n"
+           "}\n";
+}
 
 std::string escaped(std::string_view text) { return xml_escaped(text); }
 
@@ -141,10 +164,27 @@ std::string summary_table(const scenario_run& run)
            "</tbody></table></div>\n<p>" + escaped(rate_precision_note()) + "</p>\n";
 }
 
-std::string year_heading(const pro_forma& p)
+// A printed page holds ten years of the pro forma beside its labels: a
+// longer hold is set as a table for each ten years.
+constexpr int years_per_table = 10;
+
+// Years first to last, from 1.
+struct year_span {
+    int first, last;
+};
+
+std::vector<year_span> year_spans(int holding_years)
+{
+    std::vector<year_span> spans;
+    for (int first = 1; first <= holding_years; first += years_per_table)
+        spans.push_back({first, std::min(holding_years, first + years_per_table - 1)});
+    return spans;
+}
+
+std::string year_heading(const pro_forma& p, year_span years)
 {
     std::string out = "<thead><tr><th>year</th>";
-    for (int y = 1; y <= p.holding_years; ++y)
+    for (int y = years.first; y <= years.last; ++y)
         out += cell("th", std::to_string(y) + (y == p.holding_years ? " (sale)" : ""));
     return out + "</tr></thead>";
 }
@@ -174,28 +214,33 @@ std::string pro_forma_tables(const pro_forma& p)
     std::string out = "<p>Base case without shocks, sold after year " +
                       std::to_string(p.holding_years) + "; initial investment " +
                       format_amount(p.projection.initial_investment) + ".</p>\n";
-    out += "<div class=\"scroll\"><table class=\"wide\">" + year_heading(p) + "<tbody>\n";
+    for (const year_span years : year_spans(p.holding_years)) {
+        out +=
+            "<div class=\"scroll\"><table class=\"wide\">" + year_heading(p, years) + "<tbody>\n";
+        if (p.analyst) {
+            for (std::size_t k = 0; k < analyst_year_rows.size(); ++k) {
+                out += "<tr>" + row_label(analyst_year_rows[k]);
+                for (int i = years.first - 1; i < years.last; ++i)
+                    out += cell("td", analyst_figure_text(p.analyst->years[i][k],
+                                                          analyst_year_rows[k].key));
+                out += "</tr>\n";
+            }
+        } else {
+            for (const projection_series& s : projection_series_list) {
+                out += "<tr>" + cell("td", escaped(s.name), s.at_sale ? "under" : "label");
+                for (int i = years.first - 1; i < years.last; ++i)
+                    out += cell("td", format_amount((p.projection.*s.member)[i]));
+                out += "</tr>\n";
+            }
+        }
+        out += "</tbody></table></div>\n";
+    }
     if (p.analyst) {
         const analyst_pro_forma& a = *p.analyst;
-        for (std::size_t k = 0; k < analyst_year_rows.size(); ++k) {
-            out += "<tr>" + row_label(analyst_year_rows[k]);
-            for (int i = 0; i < p.holding_years; ++i)
-                out += cell("td", analyst_figure_text(a.years[i][k], analyst_year_rows[k].key));
-            out += "</tr>\n";
-        }
-        out += "</tbody></table></div>\n<h3>Sale at the end of year " +
-               std::to_string(p.holding_years) + "</h3>\n" +
+        out += "<h3>Sale at the end of year " + std::to_string(p.holding_years) + "</h3>\n" +
                label_value_table(analyst_sale_rows, a.sale) + "<h3>The deal (" +
                (a.after_tax ? "after" : "before") + " tax)</h3>\n" +
                label_value_table(analyst_metric_rows, a.metrics);
-    } else {
-        for (const projection_series& s : projection_series_list) {
-            out += "<tr>" + cell("td", escaped(s.name), s.at_sale ? "under" : "label");
-            for (int i = 0; i < p.holding_years; ++i)
-                out += cell("td", format_amount((p.projection.*s.member)[i]));
-            out += "</tr>\n";
-        }
-        out += "</tbody></table></div>\n";
     }
     out += "<p>" + escaped(p.npv_measure->title) + " at " + format_percent(p.discount_rate) + ": " +
            format_measure_value(p.npv, *p.npv_measure) + "; " + escaped(p.irr_measure->title) +
@@ -214,16 +259,33 @@ std::string warnings_list(const std::vector<plausibility_warning>& warnings)
 
 }  // namespace
 
+const paper_size* find_paper(std::string_view name)
+{
+    for (const paper_size& p : paper_sizes)
+        if (p.name == name) return &p;
+    return nullptr;
+}
+
+std::string unknown_paper_message(std::string_view name)
+{
+    std::string names;
+    for (std::size_t i = 0; i < paper_sizes.size(); ++i)
+        names += std::string(i == 0                        ? ""
+                             : i + 1 == paper_sizes.size() ? " or "
+                                                           : ", ") +
+                 std::string(paper_sizes[i].name);
+    return "expected " + names + ", found '" + std::string(name) + "'";
+}
+
 std::string report_html(const report_parts& parts)
 {
     const scenario_input& scenario = parts.scenario;
     const std::string title = scenario.name.empty() ? parts.run.stem : scenario.name;
     std::string out = "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n";
-    out +=
-        "<meta http-equiv=\"Content-Security-Policy\" content=\"default-src 'none'; "
-        "style-src 'unsafe-inline'; img-src data:\">\n";
+    out += "<meta http-equiv=\"Content-Security-Policy\" content=\"" +
+           std::string(report_content_security_policy) + "\">\n";
     out += "<title>" + escaped(title) + "</title>\n<style>" + std::string(style_sheet) +
-           "</style>\n</head>\n<body>\n";
+           print_style(parts.paper) + "</style>\n</head>\n<body>\n";
     out += "<h1>" + escaped(title) + "</h1>\n";
     if (!scenario.description.empty()) out += "<p>" + escaped(scenario.description) + "</p>\n";
     std::string heading = summary_heading(parts.run.seed);

@@ -3,12 +3,9 @@
 namespace propsim_tools {
 namespace {
 
-// Every response: nothing but this server's own page, script and styles may
-// load or run, nothing may frame it, and nothing is cached or sniffed.
+// Every response beside its content security policy: nothing may frame it,
+// and nothing is cached or sniffed.
 constexpr std::string_view security_fields =
-    "Content-Security-Policy: default-src 'none'; script-src 'self'; style-src 'self'; "
-    "img-src 'self' data:; connect-src 'self'; form-action 'none'; frame-ancestors 'none'; "
-    "base-uri 'none'\r\n"
     "X-Content-Type-Options: nosniff\r\n"
     "X-Frame-Options: DENY\r\n"
     "Referrer-Policy: no-referrer\r\n"
@@ -45,6 +42,13 @@ http_response json_response(const api_reply& reply)
 {
     http_response out{reply.status, "application/json", reply.body, {}, false, false};
     if (reply.status == 503) out.fields.emplace_back("Retry-After", "1");
+    if (reply.status == 200 && reply.saved_as) {
+        const download& d = *reply.saved_as;
+        out.content_type = d.content_type;
+        out.fields.emplace_back("Content-Disposition", "attachment; filename=\"" + d.name + "\"");
+        if (!d.content_security_policy.empty())
+            out.content_security_policy = d.content_security_policy;
+    }
     return out;
 }
 
@@ -57,6 +61,9 @@ std::string response_head(const http_response& response)
 {
     std::string head = "HTTP/1.1 " + std::to_string(response.status) + " ";
     head += reason_phrase(response.status);
+    head += "\r\n";
+    head += "Content-Security-Policy: ";
+    head += response.content_security_policy;
     head += "\r\n";
     head += security_fields;
     head += "Content-Type: " + response.content_type + "\r\n";

@@ -21,6 +21,10 @@ constexpr post_route post_routes[] = {
     {"/api/proforma", proforma_reply},
     {"/api/sensitivity", sensitivity_reply},
     {"/api/solve", solve_reply},
+    {"/api/report", report_reply},
+    {"/api/run.xlsx", run_workbook_reply},
+    {"/api/proforma.xlsx", proforma_workbook_reply},
+    {"/api/sensitivity.xlsx", sensitivity_workbook_reply},
 };
 
 const post_route* find_post_route(std::string_view path)

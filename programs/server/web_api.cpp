@@ -1,6 +1,7 @@
 #include "web_api.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <limits>
 
 #include <nlohmann/json.hpp>
@@ -17,8 +18,10 @@
 #include "pro_forma.h"
 #include "pro_forma_document.h"
 #include "property_block.h"
+#include "report_workbooks.h"
 #include "scenario_fields.h"
 #include "scenario_loading.h"
+#include "scenario_report.h"
 #include "scenario_run.h"
 #include "sensitivity.h"
 #include "sensitivity_document.h"
@@ -70,8 +73,8 @@ std::string_view single_measure_parameter(const query_parameters& query)
     return name;
 }
 
-// A decimal parameter, `usual` when not given; `check`
-// says why a value is refused.
+// A decimal parameter, `usual` when not given; `check` says why a value is
+// refused.
 double decimal_parameter(std::string_view name, std::string_view text, double usual,
                          std::optional<std::string> (*check)(double))
 {
@@ -171,26 +174,114 @@ api_reply error_reply(int status, std::string_view message)
     return {status, ordered_json{{"error", with_invalid_utf8_escaped(message)}}.dump()};
 }
 
+namespace {
+
+// The parameters of a run: those of /api/run and of its workbook.
+struct run_query {
+    std::string file;
+    std::string_view measure;  // a name, a number, "all" or empty
+    std::uint32_t seed;
+};
+
+run_query run_query_of(const query_parameters& query)
+{
+    const std::string file = file_parameter(parameter(query, "file"));
+    const std::string_view measure = parameter(query, "measure");
+    if (!measure.empty() && measure != "all" && find_measure(measure) == nullptr)
+        refuse(400, "measure: " + unknown_measure_message(measure, "all"));
+    return {file, measure, seed_parameter(parameter(query, "seed"))};
+}
+
+// The scenario's runs, each simulated, their trial results kept.
+std::vector<scenario_run> simulated_runs(const scenario_input& scenario, const run_query& q,
+                                         simulation_gate& gate)
+{
+    std::vector<scenario_run> runs =
+        runs_of_file(q.file, 0, scenario, q.measure, std::nullopt, q.seed);
+    const auto pass = gate.enter(static_cast<unsigned>(runs.size()));
+    if (!pass) refuse(503, busy_message);
+    simulate_runs(runs, pass->slots(), false, nullptr);
+    return runs;
+}
+
+// The base case a pro forma request asks for.
+pro_forma requested_pro_forma(std::string_view body, const query_parameters& query,
+                              simulation_gate& gate, std::string& file)
+{
+    file = file_parameter(parameter(query, "file"));
+    const std::string_view measure_name = single_measure_parameter(query);
+    const scenario_input scenario = scenario_of(body, file);
+    const auto pass = gate.enter(1);
+    if (!pass) refuse(503, busy_message);
+    return make_pro_forma(scenario, *chosen_measures(measure_name, scenario.measure).front());
+}
+
+// The parameters of a sensitivity: those of /api/sensitivity and of its
+// workbook.
+struct sensitivity_query {
+    std::string file;
+    std::string_view measure;  // one measure, or empty
+    std::uint32_t seed;
+    double change, points;
+};
+
+sensitivity_query sensitivity_query_of(const query_parameters& query)
+{
+    sensitivity_query q;
+    q.file = file_parameter(parameter(query, "file"));
+    q.measure = single_measure_parameter(query);
+    q.seed = seed_parameter(parameter(query, "seed"));
+    q.change =
+        decimal_parameter("change", parameter(query, "change"), default_change, change_problem);
+    q.points =
+        decimal_parameter("points", parameter(query, "points"), default_points, points_problem);
+    return q;
+}
+
+sensitivity_result requested_sensitivity(const sensitivity_query& q, const scenario_input& scenario,
+                                         const nlohmann::json& written, simulation_gate& gate)
+{
+    const measure_info& measure = *chosen_measures(q.measure, scenario.measure).front();
+    // Its many runs take every slot, as the command takes every core.
+    const auto pass = gate.enter(gate.slot_count());
+    if (!pass) refuse(503, busy_message);
+    return run_sensitivity(scenario, &written, measure,
+                           {q.seed, q.change, q.points, pass->slots()});
+}
+
+constexpr std::string_view workbook_type =
+    "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet";
+
+api_reply workbook_reply(std::string bytes, std::string_view file, std::string_view suffix)
+{
+    return {200, std::move(bytes),
+            download{std::string(workbook_type), download_name(file, suffix), {}}};
+}
+
+}  // namespace
+
+std::string download_name(std::string_view file, std::string_view suffix)
+{
+    // The stem as the run's, which titles the report of a file without a name.
+    const std::string stem = std::filesystem::path(file).stem().string();
+    std::string name;
+    for (const char c : std::string_view(stem).substr(0, 64)) {
+        const bool safe = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
+                          (c >= '0' && c <= '9') || c == '-' || c == '_';
+        name += safe ? c : '_';
+    }
+    return (name.empty() ? "scenario" : name) + std::string(suffix);
+}
+
 api_reply run_reply(std::string_view body, const query_parameters& query, simulation_gate& gate)
 {
     try {
-        const std::string file = file_parameter(parameter(query, "file"));
-        const std::string_view measure = parameter(query, "measure");
-        if (!measure.empty() && measure != "all" && find_measure(measure) == nullptr)
-            refuse(400, "measure: " + unknown_measure_message(measure, "all"));
-        const std::uint32_t seed = seed_parameter(parameter(query, "seed"));
+        const run_query q = run_query_of(query);
         const double width = chart_width_parameter(query);
+        const scenario_input scenario = scenario_of(body, q.file);
+        const std::vector<scenario_run> runs = simulated_runs(scenario, q, gate);
 
-        const scenario_input scenario = scenario_of(body, file);
-
-        std::vector<scenario_run> runs =
-            runs_of_file(file, 0, scenario, measure, std::nullopt, seed);
-
-        const auto pass = gate.enter(static_cast<unsigned>(runs.size()));
-        if (!pass) refuse(503, busy_message);
-        simulate_runs(runs, pass->slots(), false, nullptr);
-
-        ordered_json document = ordered_json::parse(json_report(runs, seed));
+        ordered_json document = ordered_json::parse(json_report(runs, q.seed));
         ordered_json histograms = ordered_json::array();
         for (const scenario_run& run : runs) histograms.push_back(histogram_svg(run, width));
         document["charts"] = {{"histograms", histograms}, {"cdf", cdf_svg(runs, width)}};
@@ -199,6 +290,19 @@ api_reply run_reply(std::string_view body, const query_parameters& query, simula
             warnings.push_back({{"field", w.field}, {"message", w.message}});
         document["warnings"] = warnings;
         return {200, compact_document_text(std::move(document))};
+    } catch (const refused& r) {
+        return r.reply;
+    }
+}
+
+api_reply run_workbook_reply(std::string_view body, const query_parameters& query,
+                             simulation_gate& gate)
+{
+    try {
+        const run_query q = run_query_of(query);
+        const scenario_input scenario = scenario_of(body, q.file);
+        return workbook_reply(runs_workbook(simulated_runs(scenario, q, gate)), q.file,
+                              "-run.xlsx");
     } catch (const refused& r) {
         return r.reply;
     }
@@ -218,14 +322,21 @@ api_reply proforma_reply(std::string_view body, const query_parameters& query,
                          simulation_gate& gate)
 {
     try {
-        const std::string file = file_parameter(parameter(query, "file"));
-        const std::string_view measure_name = single_measure_parameter(query);
-        const scenario_input scenario = scenario_of(body, file);
-        const auto pass = gate.enter(1);
-        if (!pass) refuse(503, busy_message);
-        const pro_forma p =
-            make_pro_forma(scenario, *chosen_measures(measure_name, scenario.measure).front());
-        return {200, document_text(pro_forma_document(p))};
+        std::string file;
+        return {200,
+                document_text(pro_forma_document(requested_pro_forma(body, query, gate, file)))};
+    } catch (const refused& r) {
+        return r.reply;
+    }
+}
+
+api_reply proforma_workbook_reply(std::string_view body, const query_parameters& query,
+                                  simulation_gate& gate)
+{
+    try {
+        std::string file;
+        const pro_forma p = requested_pro_forma(body, query, gate, file);
+        return workbook_reply(pro_forma_workbook(p), file, "-proforma.xlsx");
     } catch (const refused& r) {
         return r.reply;
     }
@@ -235,26 +346,55 @@ api_reply sensitivity_reply(std::string_view body, const query_parameters& query
                             simulation_gate& gate)
 {
     try {
+        const sensitivity_query q = sensitivity_query_of(query);
+        const double width = chart_width_parameter(query);
+        nlohmann::json written;
+        const scenario_input scenario = scenario_of(body, q.file, &written);
+        const sensitivity_result r = requested_sensitivity(q, scenario, written, gate);
+        ordered_json document = sensitivity_document(r);
+        document["charts"] = {{"tornado", tornado_svg(r, scenario, width)}};
+        return {200, compact_document_text(std::move(document))};
+    } catch (const refused& r) {
+        return r.reply;
+    }
+}
+
+api_reply sensitivity_workbook_reply(std::string_view body, const query_parameters& query,
+                                     simulation_gate& gate)
+{
+    try {
+        const sensitivity_query q = sensitivity_query_of(query);
+        nlohmann::json written;
+        const scenario_input scenario = scenario_of(body, q.file, &written);
+        return workbook_reply(
+            sensitivity_workbook(requested_sensitivity(q, scenario, written, gate)), q.file,
+            "-sensitivity.xlsx");
+    } catch (const refused& r) {
+        return r.reply;
+    }
+}
+
+api_reply report_reply(std::string_view body, const query_parameters& query, simulation_gate& gate)
+{
+    try {
         const std::string file = file_parameter(parameter(query, "file"));
         const std::string_view measure_name = single_measure_parameter(query);
         const std::uint32_t seed = seed_parameter(parameter(query, "seed"));
-        const double change =
-            decimal_parameter("change", parameter(query, "change"), 0.1, change_problem);
-        const double points =
-            decimal_parameter("points", parameter(query, "points"), 0.01, points_problem);
-        const double width = chart_width_parameter(query);
+        const std::string_view paper_name = parameter(query, "paper");
+        const paper_size* paper = paper_name.empty() ? &default_paper : find_paper(paper_name);
+        if (paper == nullptr) refuse(400, "paper: " + unknown_paper_message(paper_name));
         nlohmann::json written;
         const scenario_input scenario = scenario_of(body, file, &written);
         const measure_info& measure = *chosen_measures(measure_name, scenario.measure).front();
 
-        // Its many runs take every slot, as the command takes every core.
+        // Its sensitivity takes every slot, as the command takes every core.
         const auto pass = gate.enter(gate.slot_count());
         if (!pass) refuse(503, busy_message);
-        const sensitivity_result r =
-            run_sensitivity(scenario, &written, measure, {seed, change, points, pass->slots()});
-        ordered_json document = sensitivity_document(r);
-        document["charts"] = {{"tornado", tornado_svg(r, scenario, width)}};
-        return {200, compact_document_text(std::move(document))};
+        std::string html = scenario_report(
+            {scenario, written, file, measure, seed, pass->slots(), *paper, report_date_now()});
+        return {200, std::move(html),
+                download{"text/html; charset=utf-8", download_name(file, "-report.html"),
+                         report_content_security_policy}};
     } catch (const refused& r) {
         return r.reply;
     }

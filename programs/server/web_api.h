@@ -5,6 +5,7 @@
 #pragma once
 
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -12,9 +13,17 @@
 
 namespace propsim_tools {
 
+// A reply that is a file to save rather than a document for the page.
+struct download {
+    std::string content_type;
+    std::string name;  // what it is saved as: letters, digits, '.', '-' and '_' only
+    std::string_view content_security_policy;  // the one it is shown under; empty: the page's
+};
+
 struct api_reply {
     int status = 200;
-    std::string body;  // JSON; {"error": ...} when the status is not 200
+    std::string body;  // JSON, else the download's bytes; {"error": ...} when the status is not 200
+    std::optional<download> saved_as = std::nullopt;  // none: a JSON document
 };
 
 // Decoded query parameters by name.
@@ -51,6 +60,27 @@ api_reply sensitivity_reply(std::string_view body, const query_parameters& query
 // `propsim solve --vary … --target … --json` writes; 400 with the program's
 // message when the input cannot be solved for.
 api_reply solve_reply(std::string_view body, const query_parameters& query, simulation_gate& gate);
+
+// POST /api/report?measure=…&seed=…&paper=…&file=…: the HTML file `propsim
+// report --measure … --seed … --paper …` writes for the scenario (its date
+// SOURCE_DATE_EPOCH's where the server has it), to save as STEM-report.html.
+api_reply report_reply(std::string_view body, const query_parameters& query, simulation_gate& gate);
+
+// The workbooks of `propsim run --xlsx`, `propsim proforma --xlsx` and
+// `propsim sensitivity --xlsx` for the scenario, taking the query
+// parameters of /api/run, /api/proforma and /api/sensitivity; to save as
+// STEM-run.xlsx, STEM-proforma.xlsx and STEM-sensitivity.xlsx.
+api_reply run_workbook_reply(std::string_view body, const query_parameters& query,
+                             simulation_gate& gate);
+api_reply proforma_workbook_reply(std::string_view body, const query_parameters& query,
+                                  simulation_gate& gate);
+api_reply sensitivity_workbook_reply(std::string_view body, const query_parameters& query,
+                                     simulation_gate& gate);
+
+// What a download for the scenario named `file` is saved as: its stem, any
+// byte but an ASCII letter, digit, '-' or '_' as '_', at most 64 of them
+// ("scenario" when none is left), then `suffix`.
+std::string download_name(std::string_view file, std::string_view suffix);
 
 // GET /api/examples: [{"name", "title", "description"}, …]
 api_reply examples_reply();

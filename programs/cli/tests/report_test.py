@@ -37,13 +37,16 @@ class Document(html.parser.HTMLParser):
         self.attributes = []
         self.styles = []
         self.rows = []
+        self.tables = []  # each table's rows
         self.row = None
         self.cell = None
         self.text = []
 
     def handle_starttag(self, tag, attrs):
         self.attributes.extend(attrs)
-        if tag == "tr":
+        if tag == "table":
+            self.tables.append([])
+        elif tag == "tr":
             self.row = []
         elif tag in ("td", "th"):
             self.cell = []
@@ -63,6 +66,7 @@ class Document(html.parser.HTMLParser):
             self.cell = None
         elif tag == "tr":
             self.rows.append(self.row)
+            self.tables[-1].append(self.row)
             self.row = None
 
     def handle_data(self, data):
@@ -142,6 +146,23 @@ class Report(unittest.TestCase):
         with open(os.path.join(self.folder, "out.html")) as f:
             self.assertEqual(f.read(), text)
 
+    def test_the_paper_is_named_and_the_text_fits_between_its_margins(self):
+        # The sheet's name and margin in @page; the printed text as wide as
+        # the sheet less both margins (A4 210 mm, Letter 8.5 in).
+        for arguments, size, width in (([], "A4", "180mm"), (["--paper", "a4"], "A4", "180mm"),
+                                       (["--paper", "letter"], "letter", "185.9mm")):
+            with self.subTest(arguments=arguments):
+                style = "".join(parsed(self.report(PROPERTY_FILE, *arguments)).styles)
+                self.assertRegex(style, r"@page\s*\{\s*size:\s*" + size + r" portrait;\s*"
+                                 r"margin:\s*15mm;")
+                printed = style[style.index("@media print"):]
+                self.assertRegex(printed, r"body\s*\{[^}]*\bwidth:\s*" + re.escape(width))
+                self.assertNotIn("size: auto", style)
+        # Only the style differs between the two papers.
+        a4, letter = (self.report(PROPERTY_FILE, "--paper", p) for p in ("a4", "letter"))
+        body = lambda text: text[text.index("</style>"):]  # noqa: E731
+        self.assertEqual(body(a4), body(letter))
+
     def test_text_from_the_file_is_escaped(self):
         with open(PROPERTY_FILE) as f:
             scenario = json.load(f)
@@ -165,14 +186,34 @@ class Report(unittest.TestCase):
         self.assertIn("8 means 800%", words)
 
     def test_the_pro_forma_figures_are_those_of_proforma(self):
-        for source, measure in ((PROPERTY_FILE, "irr_after_tax"), (LIBRARY_FILE, "npv_before_tax")):
+        with open(PROPERTY_FILE) as f:
+            long_hold = json.load(f)
+        long_hold["holding_years"] = 25
+        long_hold_file = os.path.join(self.folder, "long-hold.json")
+        with open(long_hold_file, "w") as f:
+            json.dump(long_hold, f)
+        for source, measure in ((PROPERTY_FILE, "irr_after_tax"), (LIBRARY_FILE, "npv_before_tax"),
+                                (long_hold_file, "irr_after_tax")):
             with self.subTest(source=os.path.basename(source)):
                 figures = propsim("proforma", source, "--measure", measure, "--json", "-",
                                   cwd=self.folder)
                 self.assertEqual(figures.returncode, 0, figures.stderr)
                 pro_forma = json.loads(figures.stdout)
-                rows = {row[0]: row[1:] for row in
-                        parsed(self.report(source, "--measure", measure)).rows if row}
+                document = parsed(self.report(source, "--measure", measure))
+                # The years in tables of ten at most (a printed page's width),
+                # each with the labels; the sale and the deal once.
+                year_tables = [t for t in document.tables if t and t[0][0] == "year"]
+                spans = [(t[0][1], t[0][-1]) for t in year_tables]
+                self.assertEqual(spans, {10: [("1", "10 (sale)")],
+                                         25: [("1", "10"), ("11", "20"), ("21", "25 (sale)")]}
+                                 [pro_forma["holding_years"]])
+                rows = {row[0]: row[1:] for row in document.rows if row}
+                for table in year_tables:
+                    for row in table[1:]:
+                        rows[row[0]] = []
+                for table in year_tables:
+                    for row in table[1:]:
+                        rows[row[0]] += row[1:]
                 years = pro_forma["years"][:pro_forma["holding_years"]]
                 labels = pro_forma.get("labels")
                 checked = 0
@@ -199,6 +240,10 @@ class Report(unittest.TestCase):
              "--measure: unknown measure 'irr'"),
             (["report", PROPERTY_FILE, "-o", PROPERTY_FILE], "the output would replace the input"),
             (["report", "missing.json", "-o", "out.html"], "cannot read missing.json"),
+            (["report", PROPERTY_FILE, "--paper", "A4", "-o", "out.html"],
+             "--paper: expected a4 or letter, found 'A4'"),
+            (["report", PROPERTY_FILE, "--paper", "a5", "-o", "out.html"],
+             "--paper: expected a4 or letter, found 'a5'"),
         ]
         for arguments, message in cases:
             with self.subTest(arguments=arguments):

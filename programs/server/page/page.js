@@ -48,7 +48,7 @@ const SERIES_FORMS = [
 // The server's model (GET /api/model): fields, measures, the blocks'
 // members, the rules' keys and references, and the year count.
 const state = {model: null, fields: [], scenario: {}, file: "scenario.json",
-  controls: new Map(), shownInputs: null};
+  controls: new Map(), shownInputs: null, downloads: null};
 
 const ruleKeyMeaning = (name) =>
   state.model.rules.keys.find((k) => k.name === name)?.meaning ?? name;
@@ -130,13 +130,16 @@ async function api(method, path, body) {
     options.body = JSON.stringify(body);
   }
   const response = await fetch(path, options);
-  let data = null;
+  return {status: response.status, data: await jsonOf(response)};
+}
+
+// The answer's JSON, or an error that says it had none.
+async function jsonOf(response) {
   try {
-    data = await response.json();
+    return await response.json();
   } catch (e) {
-    data = {error: `the server answered ${response.status} without JSON`};
+    return {error: `the server answered ${response.status} without JSON`};
   }
-  return {status: response.status, data};
 }
 
 // ---- messages beside the fields -------------------------------------------
@@ -525,14 +528,18 @@ function openFile(file) {
   reader.readAsText(file);
 }
 
-function saveFile() {
-  const blob = new Blob([JSON.stringify(state.scenario, null, 2) + "\n"],
-    {type: "application/json"});
-  const link = element("a", {href: URL.createObjectURL(blob), download: state.file});
+// Saves the bytes as a file of that name, as the browser saves a download.
+function saveBlob(blob, name) {
+  const link = element("a", {href: URL.createObjectURL(blob), download: name});
   document.body.append(link);
   link.click();
   link.remove();
   setTimeout(() => URL.revokeObjectURL(link.href), 1000);
+}
+
+function saveFile() {
+  saveBlob(new Blob([JSON.stringify(state.scenario, null, 2) + "\n"],
+    {type: "application/json"}), state.file);
 }
 
 // ---- results --------------------------------------------------------------
@@ -712,6 +719,7 @@ function sortedJson(value) {
 function markStale() {
   const shown = state.shownInputs !== null;
   $("results").classList.toggle("stale", shown && runInputs() !== state.shownInputs);
+  updateDownloads();
 }
 
 function showingResultsOf(inputs) {
@@ -722,6 +730,8 @@ function showingResultsOf(inputs) {
 function clearResults() {
   state.shownInputs = null;
   chartsShownFrom(null, null);
+  state.downloads = null;
+  updateDownloads();
   $("results").classList.remove("stale");
   $("summary").replaceChildren();
   for (const id of ["histogram", "s-curve", "proforma", "sensitivity"]) $(id).hidden = true;
@@ -732,6 +742,7 @@ async function run(event) {
   event.preventDefault();
   clearMessages();
   const inputs = runInputs();
+  const sent = JSON.stringify(state.scenario);
   const query = new URLSearchParams({file: state.file});
   const measure = $("run-measure").value;
   if (measure) query.set("measure", measure);
@@ -757,6 +768,8 @@ async function run(event) {
     const requests = {distribution: runRequest};
     chartsShownFrom(requests, {distribution: widths.distribution});
     $("results-status").textContent = `Ran ${state.file} with seed ${data.seed}.`;
+    offerDownloads(sent, {file: state.file, measure: data.runs[0].measure,
+      seed: String(data.seed)});
     showingResultsOf(inputs);
     if (window.matchMedia("(max-width: 1099px)").matches) $("results").scrollIntoView();
     const usedMeasure = data.runs[0].measure;
@@ -783,6 +796,52 @@ async function run(event) {
     $("page-message").textContent = `The server could not be reached: ${e.message}`;
   } finally {
     $("results").setAttribute("aria-busy", "false");
+  }
+}
+
+// ---- downloads of the shown results --------------------------------------
+
+// What the shown results were run from: the scenario as sent, and the
+// query of each download, so that the report and each workbook hold what
+// is on screen (the pro forma is shown for the file's own measure).
+function offerDownloads(scenarioText, {file, measure, seed}) {
+  state.downloads = {scenarioText, queries: {
+    report: {file, measure, seed},
+    run: {file, measure, seed},
+    proforma: {file},
+    sensitivity: {file, measure, seed},
+  }};
+}
+
+// The buttons work while the shown results are those of the form.
+function updateDownloads() {
+  const current = state.downloads !== null && !$("results").classList.contains("stale");
+  for (const id of ["download-report", "download-workbook"]) $(id).disabled = !current;
+}
+
+const DOWNLOAD_PATHS = {report: "/api/report", run: "/api/run.xlsx",
+  proforma: "/api/proforma.xlsx", sensitivity: "/api/sensitivity.xlsx"};
+
+async function download(kind, extra = {}) {
+  if (state.downloads === null) return;
+  clearMessages();
+  const query = new URLSearchParams({...state.downloads.queries[kind], ...extra});
+  const status = $("download-status");
+  status.textContent = "Preparing the download…";
+  try {
+    const response = await fetch(`${DOWNLOAD_PATHS[kind]}?${query}`, {method: "POST",
+      headers: {"Content-Type": "application/json"}, body: state.downloads.scenarioText});
+    if (!response.ok) {
+      status.textContent = "";
+      return showError(await jsonOf(response));
+    }
+    const disposition = response.headers.get("Content-Disposition") || "";
+    const name = /filename="([^"]+)"/.exec(disposition)?.[1] ?? "download";
+    saveBlob(await response.blob(), name);
+    status.textContent = `Saved ${name}.`;
+  } catch (e) {
+    status.textContent = "";
+    $("page-message").textContent = `The server could not be reached: ${e.message}`;
   }
 }
 
@@ -836,6 +895,11 @@ async function start() {
   });
   $("save-file").addEventListener("click", saveFile);
   new ResizeObserver(chartFramesResized).observe($("charts"));
+  // After the form's own listener has marked the results stale.
+  $("scenario-form").addEventListener("input", updateDownloads);
+  $("download-report").addEventListener("click",
+    () => download("report", {paper: $("report-paper").value}));
+  $("download-workbook").addEventListener("click", () => download($("workbook-kind").value));
   const [model, examples] = await Promise.all([api("GET", "/api/model"),
     api("GET", "/api/examples")]);
   state.model = model.data;

@@ -2,12 +2,20 @@
 the office example, run it, find the program's mean, break a field and see
 its message, use it by keyboard and on a narrow window; start from the
 starter property at a phone's and a laptop's width, run it, solve for the
-price to offer. Saves screenshots."""
+price to offer; download the report and the workbooks through the page's
+buttons, open the report with no request and print it on both papers. Saves
+screenshots."""
+import base64
+import io
 import json
 import os
+import re
 import shutil
+import subprocess
 import tempfile
 import unittest
+
+import openpyxl
 
 from selenium import webdriver
 from selenium.webdriver.chrome.service import Service
@@ -16,7 +24,10 @@ from selenium.webdriver.common.keys import Keys
 from selenium.webdriver.support import expected_conditions as ready
 from selenium.webdriver.support.ui import Select, WebDriverWait
 
-from server_process import Server, example_path, program_json, program_output, program_stdout
+os.environ["SOURCE_DATE_EPOCH"] = "1700000000"  # the server's reports and the program's alike
+
+from server_process import (PROGRAM, Server, example_path, program_json,  # noqa: E402
+                            program_output, program_stdout)
 
 SCREENSHOT = os.environ.get("PROPSIM_SCREENSHOT", "page.png")
 WIDTHS = ((390, 844), (1280, 800))
@@ -49,7 +60,14 @@ CHARTS_FIT_THEIR_FRAMES = """
             drawn: svg.getBoundingClientRect().width, view: svg.viewBox.baseVal.width};
   });"""
 RUN_REQUESTS = """
-  return performance.getEntriesByType('resource').filter(e => e.name.includes('/api/run')).length"""
+  return performance.getEntriesByType('resource').filter(e => e.name.includes('/api/run?')).length"""
+# Each sheet's media box in points, as printed with the page's own size.
+PAPER_POINTS = {"a4": (595, 842), "letter": (612, 792)}
+# In print, what stands wider than the text between the margins.
+WIDER_THAN_THE_TEXT = """
+  const right = document.body.getBoundingClientRect().right + 1;
+  return [...document.querySelectorAll('table, figure, svg, p')]
+    .filter(e => e.getBoundingClientRect().right > right).map(e => e.tagName);"""
 RESULTS_IN_VIEW = """
   const r = document.getElementById('summary').getBoundingClientRect();
   return r.height > 0 && r.top >= 0 && r.top < window.innerHeight;"""
@@ -63,7 +81,7 @@ def browser(profile):
                  "--disable-sync", "--disable-dev-shm-usage", f"--user-data-dir={profile}",
                  "--window-size=1280,800"):
         options.add_argument(flag)
-    options.set_capability("goog:loggingPrefs", {"browser": "ALL"})
+    options.set_capability("goog:loggingPrefs", {"browser": "ALL", "performance": "ALL"})
     if os.geteuid() == 0:
         options.add_argument("--no-sandbox")
     service = Service(executable_path=shutil.which("chromedriver") or "/usr/bin/chromedriver")
@@ -368,6 +386,7 @@ class PageTest(unittest.TestCase):
         self.run_and_wait()
         self.assertEqual(self.driver.find_element(By.ID, "summary").text, "")
         self.assertFalse(self.driver.find_element(By.ID, "histogram").is_displayed())
+        self.assertFalse(self.driver.find_element(By.ID, "download-report").is_enabled())
         self.assertEqual(rent.get_attribute("aria-invalid"), "true")
         self.assertEqual(self.driver.switch_to.active_element.get_attribute("id"), rent.get_attribute("id"))
         self.assertIn("property.rent", self.driver.find_element(By.ID, "message-property").text)
@@ -398,6 +417,97 @@ class PageTest(unittest.TestCase):
         self.retype("solve-statistic", "P0")
         self.driver.find_element(By.ID, "solve-run").click()
         self.wait.until(lambda d: "target" in d.find_element(By.ID, "page-message").text)
+
+    def requests_of_page(self, path):
+        """The URLs a local file asks the network for once opened, from the
+        browser's performance log (the file's own load left out)."""
+        self.driver.get_log("performance")
+        self.driver.get("file://" + path)
+        self.wait.until(lambda d: d.execute_script("return document.readyState") == "complete")
+        sent = [json.loads(e["message"])["message"] for e in self.driver.get_log("performance")]
+        return [m["params"]["request"]["url"] for m in sent
+                if m["method"] == "Network.requestWillBeSent"
+                and m["params"]["request"]["url"] != "file://" + path]
+
+    def downloaded(self, folder, name):
+        path = os.path.join(folder, name)
+        WebDriverWait(self.driver, 60).until(lambda d: os.path.exists(path))
+        with open(path, "rb") as f:
+            return f.read()
+
+    def test_the_report_and_workbooks_download_and_the_report_prints(self):
+        folder = tempfile.mkdtemp(prefix="propsim-downloads-")
+        self.addCleanup(shutil.rmtree, folder, ignore_errors=True)
+        starter = os.path.join(folder, "property.json")
+        with open(starter, "wb") as f:
+            f.write(program_stdout("init"))
+        buttons = ("download-report", "download-workbook")
+        enabled = lambda: [self.driver.find_element(By.ID, b).is_enabled()  # noqa: E731
+                           for b in buttons]
+        for (width, height), paper in zip(WIDTHS, ("letter", "a4")):
+            with self.subTest(width=width):
+                saved = os.path.join(folder, str(width))
+                os.mkdir(saved)
+                self.set_viewport(width, height)
+                self.driver.execute_cdp_cmd("Page.setDownloadBehavior",
+                                            {"behavior": "allow", "downloadPath": saved})
+                self.open_page()
+                self.assertEqual(enabled(), [False, False])  # nothing shown yet
+                self.set_seed("42")
+                self.run_and_wait()
+                self.wait.until(lambda d: d.find_element(By.CSS_SELECTOR, "#tornado svg"))
+                self.assertEqual(enabled(), [True, True])
+                self.assertTrue(self.driver.execute_script(NO_SIDEWAYS_SCROLL))
+                # Stale results offer nothing; as they were, the buttons are back.
+                self.retype("field-purchase_price", "2300000")
+                self.assertEqual(enabled(), [False, False])
+                self.retype("field-purchase_price", "2400000")
+                self.assertEqual(enabled(), [True, True])
+
+                Select(self.driver.find_element(By.ID, "report-paper")).select_by_value(paper)
+                self.driver.find_element(By.ID, "download-report").click()
+                report = self.downloaded(saved, "property-report.html")
+                self.assertEqual(report, program_stdout("report", starter, "--seed", "42",
+                                                        "--paper", paper))
+                for kind, command in (("run", ["run", "--seed", "42"]), ("proforma", ["proforma"]),
+                                      ("sensitivity", ["sensitivity", "--seed", "42"])):
+                    Select(self.driver.find_element(By.ID, "workbook-kind")).select_by_value(kind)
+                    self.driver.find_element(By.ID, "download-workbook").click()
+                    served = openpyxl.load_workbook(
+                        io.BytesIO(self.downloaded(saved, f"property-{kind}.xlsx")))
+                    expected = os.path.join(folder, f"{kind}.xlsx")
+                    subprocess.run([PROGRAM, command[0], "property.json", *command[1:],
+                                    "--xlsx", expected], cwd=folder, check=True,
+                                   capture_output=True)
+                    self.assertEqual(
+                        [[c.value for c in row] for s in served.worksheets for row in s.iter_rows()],
+                        [[c.value for c in row] for s in openpyxl.load_workbook(expected).worksheets
+                         for row in s.iter_rows()], kind)
+                self.assertEqual([e["message"] for e in self.driver.get_log("browser")
+                                  if e["level"] == "SEVERE"], [])
+
+                # The report as saved: no request, every chart drawn, the
+                # text within the margins, and on its own paper when printed.
+                page = os.path.join(saved, "property-report.html")
+                self.assertEqual(self.requests_of_page(page), [])
+                self.assertEqual(len(self.driver.find_elements(By.TAG_NAME, "svg")), 3)
+                self.driver.execute_cdp_cmd("Emulation.setEmulatedMedia", {"media": "print"})
+                self.assertEqual(self.driver.execute_script(WIDER_THAN_THE_TEXT), [])
+                self.driver.execute_cdp_cmd("Emulation.setEmulatedMedia", {"media": ""})
+                pdf = base64.b64decode(self.driver.execute_cdp_cmd(
+                    "Page.printToPDF", {"preferCSSPageSize": True})["data"])
+                boxes = re.findall(rb"/MediaBox \[0 0 ([\d.]+) ([\d.]+)\]", pdf)
+                self.assertGreaterEqual(len(boxes), 2)
+                for box in boxes:
+                    self.assertEqual(tuple(round(float(n)) for n in box), PAPER_POINTS[paper])
+
+    def test_a_page_that_asks_for_something_is_seen_asking(self):
+        folder = tempfile.mkdtemp(prefix="propsim-asks-")
+        self.addCleanup(shutil.rmtree, folder, ignore_errors=True)
+        page = os.path.join(folder, "asks.html")
+        with open(page, "w") as f:
+            f.write('<!DOCTYPE html><img src="http://127.0.0.1:9/x.png">')
+        self.assertEqual(self.requests_of_page(page), ["http://127.0.0.1:9/x.png"])
 
 
 if __name__ == "__main__":
