@@ -17,7 +17,8 @@ vector_width ask_processor()
 #if defined(__x86_64__)
     unsigned a, b, c, d;
     if (!__get_cpuid(1, &a, &b, &c, &d)) return baseline_width;
-    if (!(c & bit_OSXSAVE) || !(c & bit_AVX)) return baseline_width;
+    // The wide loops use the fused multiply-add as well (lane_widths.h).
+    if (!(c & bit_OSXSAVE) || !(c & bit_AVX) || !(c & bit_FMA)) return baseline_width;
     unsigned low, high;
     __asm__("xgetbv" : "=a"(low), "=d"(high) : "c"(0));
     (void)high;

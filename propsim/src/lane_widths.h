@@ -14,10 +14,12 @@
 //   lanes  the vector type of lanes.h the loop runs on
 //   flags  the compiler options that give the instruction set the width
 //          needs on x86-64 (the build reads them from this list); "" for the
-//          baseline, the last row, which every processor runs
-#define PROPSIM_LANE_WIDTHS(X)          \
-    X(avx512, eight_lanes, "-mavx512f") \
-    X(avx2, four_lanes, "-mavx2")       \
+//          baseline, the last row, which every processor runs. The wide
+//          widths take the fused multiply-add too (cpu_features.cpp asks
+//          for it with them), for the rate search's estimates.
+#define PROPSIM_LANE_WIDTHS(X)                \
+    X(avx512, eight_lanes, "-mavx512f -mfma") \
+    X(avx2, four_lanes, "-mavx2 -mfma")       \
     X(sse2, two_lanes, "")
 
 namespace propsim {

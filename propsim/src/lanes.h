@@ -96,6 +96,32 @@ PROPSIM_INLINE T pick(mask_of<T> condition, T if_true, T if_false)
     return condition ? if_true : if_false;
 }
 
+// a * b + c for an estimate (never a result of the model, whose formulas
+// are each operation rounded as written): one fused multiply-add, rounded
+// once, where the source is compiled for an instruction set that has one
+// for this width; else the multiplication and the addition, rounded each.
+// An estimate's error bound covers either.
+PROPSIM_INLINE double multiply_add_for_estimate(double a, double b, double c) { return a * b + c; }
+
+template <lane_vector T>
+PROPSIM_INLINE T multiply_add_for_estimate(T a, T b, T c)
+{
+    if constexpr (lane_count<T> == 8) {
+#if defined(__AVX512F__)
+        return reinterpret_cast<T>(_mm512_fmadd_pd(reinterpret_cast<__m512d>(a),
+                                                   reinterpret_cast<__m512d>(b),
+                                                   reinterpret_cast<__m512d>(c)));
+#endif
+    } else if constexpr (lane_count<T> == 4) {
+#if defined(__FMA__)
+        return reinterpret_cast<T>(_mm256_fmadd_pd(reinterpret_cast<__m256d>(a),
+                                                   reinterpret_cast<__m256d>(b),
+                                                   reinterpret_cast<__m256d>(c)));
+#endif
+    }
+    return a * b + c;
+}
+
 // |x|: the sign bit cleared, as std::fabs does.
 PROPSIM_INLINE double magnitude(double x) { return __builtin_fabs(x); }
 

@@ -107,22 +107,25 @@ PROPSIM_INLINE T present_value_at(T rate, T outlay, T sale_proceeds, const T* ca
 // as the exact value's base): the outlay, and each year's flow (the last
 // one's with the proceeds) times d to the power of its year, evaluated by
 // Horner's rule in x = d^4 for the years of each remainder modulo four, four
-// independent chains of a multiplication and an addition per year.
+// independent chains of a multiplication and an addition per year (one fused
+// multiply-add where the lanes' instruction set has one, rounded once, which
+// halves the operations of a round).
 //
 // The bound: with u = 2^-53 and S the sum of the magnitudes of the outlay and
 // of the discounted flows and proceeds at base b, the exact value lies within
 // 40u S of the real one (a factor takes at most 9 roundings with its
 // division, the sum 31), and the estimate within 82u S: x^m carries at most
 // 7m roundings (d one, d^2 three, d^4 seven), a chain's Horner steps 2m for
-// the years 4m + j, d^j with its product and the final sums 13, the last
-// flow with the proceeds one. That is 1.4e-14 S in all. The powers of 1/b run
-// monotonically from the first year to the last, so S is at most `size` (the
-// undiscounted magnitudes, summed once per trial) times the larger of 1 and
-// the last power, and the bound takes a power up to d^3 above that (at most
-// 8 times it, the lowest rate's base being 1/2): ESTIMATE_RELATIVE_ERROR times
-// that covers the error more than seven times over. The absolute term covers values in the
-// subnormal range (or flushed to zero). Non-finite inputs give a NaN or infinite estimate or bound,
-// which decides nothing.
+// the years 4m + j (m where each step is fused), d^j with its product and the
+// final sums 13 (fewer where fused), the last flow with the proceeds one.
+// That is 1.4e-14 S in all. The powers of 1/b run monotonically from the
+// first year to the last, so S is at most `size` (the undiscounted
+// magnitudes, summed once per trial) times the larger of 1 and the last
+// power, and the bound takes a power up to d^3 above that (at most 8 times
+// it, the lowest rate's base being 1/2): ESTIMATE_RELATIVE_ERROR times that
+// covers the error more than seven times over. The absolute term covers
+// values in the subnormal range (or flushed to zero). Non-finite inputs give
+// a NaN or infinite estimate or bound, which decides nothing.
 inline constexpr double ESTIMATE_RELATIVE_ERROR = 1e-13;
 inline constexpr double ESTIMATE_ABSOLUTE_ERROR = 1e-290;
 
@@ -184,12 +187,14 @@ PROPSIM_INLINE T estimated_value(T rate, T outlay, const T (&top)[ESTIMATE_GROUP
     T chain3 = top[3];
     for (int g = groups - 2; g >= 0; --g) {
         const T* c = cash_flows + ESTIMATE_GROUP * g;
-        chain0 = chain0 * x + c[0];
-        chain1 = chain1 * x + c[1];
-        chain2 = chain2 * x + c[2];
-        chain3 = chain3 * x + c[3];
+        chain0 = multiply_add_for_estimate(chain0, x, c[0]);
+        chain1 = multiply_add_for_estimate(chain1, x, c[1]);
+        chain2 = multiply_add_for_estimate(chain2, x, c[2]);
+        chain3 = multiply_add_for_estimate(chain3, x, c[3]);
     }
-    return ((d * chain0 + d2 * chain1) + (d3 * chain2 + x * chain3)) - outlay;
+    return (multiply_add_for_estimate(d, chain0, d2 * chain1) +
+            multiply_add_for_estimate(d3, chain2, x * chain3)) -
+           outlay;
 }
 
 // The bound of the estimate at `rate`. Its last power is that of the top
