@@ -248,23 +248,23 @@ inline constexpr int VALUE_BUCKETS = 2048;
 
 struct value_buckets {
     double lowest;
-    double highest;
     double scale;  // buckets per unit of value; 0 without a usable span
 
+    // The bucket's place clamped rather than branched on, since a share of
+    // the results lies beyond the span: `b > 0.0 ? b : 0.0` also takes the
+    // not-a-number of an infinite result times a scale of 0 to bucket 0.
     int operator()(double x) const
     {
         if (x != x) return VALUE_BUCKETS;  // NaN
-        if (!(x > lowest)) return 0;
-        if (!(x < highest)) return VALUE_BUCKETS - 1;
         const double b = (x - lowest) * scale;
-        return b < VALUE_BUCKETS - 1 ? static_cast<int>(b) : VALUE_BUCKETS - 1;
+        return static_cast<int>(std::min(b > 0.0 ? b : 0.0, VALUE_BUCKETS - 1.0));
     }
 };
 
 // The span comes from a sample of SPAN_SAMPLE results taken evenly over
-// the trials, before any pass over them all, so that the pass that counts
-// the buckets also finds the bins' extremes; the results beyond the span
-// share the end buckets. Where a few results lie far out (the rate
+// the trials, before any pass over them all, so that one pass counts the
+// buckets (the bins' extremes are read off the sorted results); the results
+// beyond the span share the end buckets. Where a few results lie far out (the rate
 // measures' highest rates), a span between the sample's extremes would
 // crowd all the others into a few buckets: so when the span between the
 // sample's SPAN_RANK-th smallest and largest is under a 2 SPAN_NARROWING-th
@@ -287,7 +287,7 @@ value_buckets buckets_between(double lowest, double highest)
 {
     const double span = highest - lowest;
     const double scale = span > 0.0 && span - span == 0.0 ? VALUE_BUCKETS / span : 0.0;
-    return {lowest, highest, scale};
+    return {lowest, scale};
 }
 
 // The extremes of every usable result, for a sample that has too few.
@@ -393,44 +393,97 @@ void sort_into_keys(double* results, const value_buckets& bucket, bucket_starts&
     }
 }
 
+// Counts the results of each bucket into first[bucket + 1].
+void count_buckets(const double* results, int n, const value_buckets& bucket, bucket_starts& first)
+{
+    for (int i = 0; i < n; ++i) ++first[bucket(results[i]) + 1];
+}
+
+// Where the NO_SOLUTION entries stand among the sorted keys: equal results
+// are the same bits, so they stand together, from `first` up to `end`.
+struct failures_place {
+    int first;
+    int end;
+};
+
+// The first of the n sorted keys that is not below `key` (above it, with
+// `above`), by halving.
+int first_key_from(const double* keys, int n, std::uint64_t key, bool above)
+{
+    int low = 0;
+    while (n > 0) {
+        const int half = n / 2;
+        const std::uint64_t k = key_at(keys, low + half);
+        if (k < key || (above && k == key)) {
+            low += half + 1;
+            n -= half + 1;
+        } else {
+            n = half;
+        }
+    }
+    return low;
+}
+
+failures_place failures_among_sorted_keys(const double* keys, int n)
+{
+    const std::uint64_t failure = total_order_key(NO_SOLUTION);
+    return {first_key_from(keys, n, failure, false), first_key_from(keys, n, failure, true)};
+}
+
 // The extremes of the results, NO_SOLUTION left out (and NaN, which no
-// comparison takes), from FIRST_MINIMUM and FIRST_MAXIMUM; and, in the same
-// pass, the results of each bucket counted into first[bucket + 1]. Four
-// running extremes, each over every fourth result, so that no comparison
-// waits on the one before. Which of two equal zeros is kept can differ, and
-// no bin's edge or centre shows it: any zero plus a nonzero width is the
-// width, and a sum of zeros is +0.0.
+// comparison takes), from FIRST_MINIMUM and FIRST_MAXIMUM, as the trials'
+// running extremes would end; read off the ends of the sorted keys, whose
+// NaNs start at numbers_end, rather than taken over every result. Which of
+// two equal zeros is taken can differ from the running extremes, and no
+// bin's edge or centre shows it: any zero plus a nonzero width is the width,
+// and with a width of zero every result counted is a zero and the width
+// +0.0, whose sum with either zero is +0.0.
 struct extremes {
     double minimum;
     double maximum;
 };
 
-extremes count_buckets_and_extremes(const double* results, int n, const value_buckets& bucket,
-                                    bucket_starts& first)
+extremes extremes_of_sorted_keys(const double* keys, int numbers_end, failures_place failures)
 {
-    constexpr int WAYS = 4;
-    double lows[WAYS];
-    double highs[WAYS];
-    for (int w = 0; w < WAYS; ++w) {
-        lows[w] = FIRST_MINIMUM;
-        highs[w] = FIRST_MAXIMUM;
+    const int lowest = failures.first > 0 ? 0 : failures.end;
+    const int highest = failures.end < numbers_end ? numbers_end - 1 : failures.first - 1;
+    if (lowest >= numbers_end || highest < 0) return {FIRST_MINIMUM, FIRST_MAXIMUM};
+    const double low = from_total_order_key(key_at(keys, lowest));
+    const double high = from_total_order_key(key_at(keys, highest));
+    return {low < FIRST_MINIMUM ? low : FIRST_MINIMUM, high > FIRST_MAXIMUM ? high : FIRST_MAXIMUM};
+}
+
+// Takes the sorted results from..to back from their keys and counts each
+// into the tally (the caller leaves the NO_SOLUTION entries out, which
+// stand together, so that no result is tested for it): the bin cursor only moves
+// forward and stops at the last bin, which therefore also takes any result
+// that no upper edge exceeds (NaN too); the current bin's share is added up
+// in a register and stored when the cursor leaves it, rather than each
+// addition waiting on the store of the one before.
+struct tally {
+    const double* upper_edges;
+    double* bin_shares;
+    int bin;
+    double share;
+    double sum;
+};
+
+void count_results(double* results, int from, int to, tally& t)
+{
+    tally local = t;  // in registers: the stores into the results cannot reach it
+    double edge = local.upper_edges[local.bin];
+    for (int c = from; c < to; ++c) {
+        const double r = from_total_order_key(key_at(results, c));
+        results[c] = r;
+        while (!(edge > r) && local.bin < BIN_COUNT - 1) {
+            local.bin_shares[local.bin] = local.share;
+            local.share = 0.0;
+            edge = local.upper_edges[++local.bin];
+        }
+        local.share = local.share + SHARE_PER_TRIAL;
+        local.sum = local.sum + r;
     }
-    const auto take = [&](int w, double r) {
-        ++first[bucket(r) + 1];
-        const bool counted = r != NO_SOLUTION;
-        lows[w] = counted && r < lows[w] ? r : lows[w];
-        highs[w] = counted && r > highs[w] ? r : highs[w];
-    };
-    int i = 0;
-    for (; i + WAYS <= n; i += WAYS)
-        for (int w = 0; w < WAYS; ++w) take(w, results[i + w]);
-    for (; i < n; ++i) take(0, results[i]);
-    extremes e{lows[0], highs[0]};
-    for (int w = 1; w < WAYS; ++w) {
-        e.minimum = lows[w] < e.minimum ? lows[w] : e.minimum;
-        e.maximum = highs[w] > e.maximum ? highs[w] : e.maximum;
-    }
-    return e;
+    t = local;
 }
 
 }  // namespace
@@ -441,7 +494,13 @@ void summarise_results(const outcome_buffers& out)
 
     const value_buckets bucket = buckets_of(results, TRIAL_COUNT);
     bucket_starts first = {};
-    const auto [minimum, maximum] = count_buckets_and_extremes(results, TRIAL_COUNT, bucket, first);
+    count_buckets(results, TRIAL_COUNT, bucket, first);
+    sort_into_keys(results, bucket, first);
+    // The NaNs' keys of either sign follow every number's in their bucket
+    // of their own, not in the keys' order: only the numbers are searched.
+    const int numbers_end = first[VALUE_BUCKETS];
+    const failures_place failed = failures_among_sorted_keys(results, numbers_end);
+    const auto [minimum, maximum] = extremes_of_sorted_keys(results, numbers_end, failed);
 
     const double width = (maximum - minimum) / BIN_COUNT;
     double upper_edges[BIN_COUNT];
@@ -454,35 +513,15 @@ void summarise_results(const outcome_buffers& out)
     for (int k = 0; k < BIN_COUNT; ++k) out.bin_shares[k] = 0.0;
     upper_edges[BIN_COUNT - 1] = upper_edges[BIN_COUNT - 1] + LAST_EDGE_LIFT;
 
-    sort_into_keys(results, bucket, first);
+    // The results below the failures, then those above them, in order.
+    tally t{upper_edges, out.bin_shares, 0, 0.0, 0.0};
+    count_results(results, 0, failed.first, t);
+    for (int c = failed.first; c < failed.end; ++c) results[c] = NO_SOLUTION;
+    count_results(results, failed.end, TRIAL_COUNT, t);
+    out.bin_shares[t.bin] = t.share;
 
-    // Each result is taken back from its key as it is counted. The bin
-    // cursor only moves forward and stops at the last bin, which
-    // therefore also takes any result that no upper edge exceeds (NaN too).
-    // The current bin's share is added up in a register and stored when the
-    // cursor leaves it: the same additions in the same order, without each
-    // waiting on the store of the one before.
-    int failures = 0;
-    int bin = 0;
-    double share = 0.0;
-    double sum = 0.0;
-    for (int c = 0; c < TRIAL_COUNT; ++c) {
-        const double r = from_total_order_key(key_at(results, c));
-        results[c] = r;
-        if (r == NO_SOLUTION) {
-            ++failures;
-            continue;
-        }
-        while (bin < BIN_COUNT - 1 && !(upper_edges[bin] > r)) {
-            out.bin_shares[bin] = share;
-            share = 0.0;
-            ++bin;
-        }
-        share = share + SHARE_PER_TRIAL;
-        sum = sum + r;
-    }
-    out.bin_shares[bin] = share;
-
+    const int failures = failed.end - failed.first;
+    const double sum = t.sum;
     *out.mean_result =
         failures == TRIAL_COUNT ? NO_SOLUTION : canonical_nan(sum / (TRIAL_COUNT - failures));
     for (int k = 0; k < PERCENTILE_COUNT; ++k)
