@@ -1,4 +1,4 @@
-// The widths the trial loop runs in, listed once: the dispatch, the
+// The widths the trial loop and the statistics run in, listed once: the dispatch, the
 // processor's answer, the build of each width's source and the tests that
 // force a width all expand this list.
 #pragma once
@@ -7,10 +7,13 @@
 #include <cstddef>
 #include <string_view>
 
+struct propsim_outputs;
+
 // Widest first: the dispatch runs the first width the processor has. Each
 // X(name, lanes, flags):
 //   name   the width; its loop is projected_trials_<name>, the one entry of
-//          its own source trial_loop_<name>.cpp
+//          its own source trial_loop_<name>.cpp, and its sort and statistics
+//          summarise_results_<name>, of statistics_<name>.cpp
 //   lanes  the vector type of lanes.h the loop runs on
 //   flags  the compiler options that give the instruction set the width
 //          needs on x86-64 (the build reads them from this list); "" for the
@@ -33,7 +36,9 @@ struct trial_setup;
 enum class vector_width { widest, PROPSIM_LANE_WIDTHS(PROPSIM_WIDTH_NAME_) };
 #undef PROPSIM_WIDTH_NAME_
 
-#define PROPSIM_WIDTH_LOOP_(name, lanes, flags) void projected_trials_##name(const trial_setup& t);
+#define PROPSIM_WIDTH_LOOP_(name, lanes, flags)         \
+    void projected_trials_##name(const trial_setup& t); \
+    void summarise_results_##name(const propsim_outputs& out);
 PROPSIM_LANE_WIDTHS(PROPSIM_WIDTH_LOOP_)
 #undef PROPSIM_WIDTH_LOOP_
 
@@ -41,10 +46,11 @@ struct lane_width {
     vector_width width;
     std::string_view name;
     void (*loop)(const trial_setup&);
+    void (*summary)(const propsim_outputs&);
 };
 
 #define PROPSIM_WIDTH_ROW_(name, lanes, flags) \
-    lane_width{vector_width::name, #name, &projected_trials_##name},
+    lane_width{vector_width::name, #name, &projected_trials_##name, &summarise_results_##name},
 // Widest first; the last is the baseline.
 inline constexpr std::array lane_widths{PROPSIM_LANE_WIDTHS(PROPSIM_WIDTH_ROW_)};
 #undef PROPSIM_WIDTH_ROW_

@@ -88,7 +88,7 @@ void run_simulation(const propsim_scenario& inputs, const outcome_buffers& out, 
     build_scenario(master, inputs);
     seed_generator(generator, seed);
     run_trials(master, settings_of(inputs), out.trial_results, generator, trace, width);
-    summarise_results(out);
+    summarise_results(out, width);
 }
 
 }  // namespace propsim

@@ -3,6 +3,7 @@
 
 #include <limits>
 
+#include "lane_widths.h"
 #include "propsim.h"
 
 namespace propsim {
@@ -31,7 +32,9 @@ inline double canonical_nan(double x)
 // every number, those with the sign bit first, each group in the IEEE total
 // order of its bit patterns) and fills the histogram, the mean, the
 // percentiles and the failure flag. The extremes that set the bins are those
-// of the results in trial order, NO_SOLUTION left out.
-void summarise_results(const outcome_buffers& out);
+// of the results in trial order, NO_SOLUTION left out. In the instruction
+// set of the widest width the processor has, or of the one given (the same
+// bits in each; a width the processor lacks runs in the baseline).
+void summarise_results(const outcome_buffers& out, vector_width width = vector_width::widest);
 
 }  // namespace propsim

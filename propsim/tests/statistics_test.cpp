@@ -250,6 +250,96 @@ TEST(Statistics, LongRunsWithRepeatedValuesSortAsTheReference)
     expect_sorted_as_the_reference(results);
 }
 
+// A plain summary: running extremes over the results in
+// trial order, a comparison sort, one tally over the sorted results that
+// tests each for NO_SOLUTION. Not a number is made the library's one NaN,
+// as the library makes it.
+outputs plain_summary(std::vector<double> results)
+{
+    outputs o;
+    double minimum = 1e10;
+    double maximum = -1e10;
+    for (const double r : results) {
+        if (r == NO_SOLUTION) continue;
+        if (r > maximum) maximum = r;
+        if (r < minimum) minimum = r;
+    }
+    const double width = (maximum - minimum) / BIN_COUNT;
+    double edges[BIN_COUNT];
+    edges[0] = minimum + width;
+    o.bin_centres[0] = minimum + 0.5 * width;
+    for (int k = 1; k < BIN_COUNT; ++k) {
+        edges[k] = edges[k - 1] + width;
+        o.bin_centres[k] = o.bin_centres[k - 1] + width;
+    }
+    for (double& c : o.bin_centres) c = canonical_nan(c);
+    edges[BIN_COUNT - 1] = edges[BIN_COUNT - 1] + 0.01;
+    o.bin_shares.fill(0.0);
+    std::sort(results.begin(), results.end(), reference::sorts_before);
+    int failures = 0;
+    int bin = 0;
+    double sum = 0.0;
+    for (const double r : results) {
+        if (r == NO_SOLUTION) {
+            ++failures;
+            continue;
+        }
+        while (bin < BIN_COUNT - 1 && !(edges[bin] > r)) ++bin;
+        o.bin_shares[bin] = o.bin_shares[bin] + 0.0001;
+        sum = sum + r;
+    }
+    o.mean_result =
+        failures == TRIAL_COUNT ? NO_SOLUTION : canonical_nan(sum / (TRIAL_COUNT - failures));
+    for (int k = 0; k < PERCENTILE_COUNT; ++k) o.percentiles[k] = results[100 * (k + 1)];
+    o.failure_flag = failures >= 99 ? 1 : 0;
+    o.trial_results = results;
+    return o;
+}
+
+// Where the failures stand among the results and what lies at the ends of
+// the sorted results decide the extremes and split the tally: each case's
+// whole summary is the plain one's, bit for bit.
+TEST(Statistics, SummaryIsThePlainOneWhereverTheFailuresStand)
+{
+    constexpr double nan = std::numeric_limits<double>::quiet_NaN();
+    constexpr double inf = std::numeric_limits<double>::infinity();
+    struct results_case {
+        const char* name;
+        double (*result)(int c);  // of trial c
+    };
+    const results_case cases[] = {
+        {"failures among results above and below them",
+         [](int c) { return c % 5 == 0 ? NO_SOLUTION : (c % 3 - 1) * 1.5e8 + c; }},
+        {"failures above every result, NaNs above them",
+         [](int c) { return c % 4 == 0   ? NO_SOLUTION
+                            : c % 4 == 1 ? -nan
+                                         : -3e8 + c; }},
+        {"failures and NaNs only, nothing counted",
+         [](int c) { return c % 2 == 0   ? NO_SOLUTION
+                            : c % 3 == 0 ? nan
+                                         : -nan; }},
+        {"zeros of both signs and failures",
+         [](int c) { return c % 3 == 0   ? NO_SOLUTION
+                            : c % 3 == 1 ? -0.0
+                                         : 0.0; }},
+        {"a few zeros of both signs among spread results",
+         [](int c) { return c % 1000 == 7 ? (c % 2 ? -0.0 : 0.0) : c * 0.37 - 1800.0; }},
+        {"infinities of both signs among failures",
+         [](int c) {
+             return c % 7 == 0 ? NO_SOLUTION : c % 7 == 1 ? inf : c % 7 == 2 ? -inf : c;
+         }},
+        {"rates on a grid, repeated, and a few failures",
+         [](int c) { return c % 97 == 0 ? NO_SOLUTION : (c * 7919 % 263) * 0x1p-10 - 0.05; }},
+        {"one result, the rest failures", [](int c) { return c == 4321 ? -77.25 : NO_SOLUTION; }},
+    };
+    for (const results_case& k : cases) {
+        SCOPED_TRACE(k.name);
+        std::vector<double> v(TRIAL_COUNT);
+        for (int c = 0; c < TRIAL_COUNT; ++c) v[c] = k.result(c);
+        EXPECT_TRUE(static_cast<const outputs&>(summary(v)) == plain_summary(v));
+    }
+}
+
 TEST(SortOrder, IsStrictAndTotal)
 {
     const double nan = std::numeric_limits<double>::quiet_NaN();
