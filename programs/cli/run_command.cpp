@@ -276,6 +276,8 @@ int run_command(const run_options& options, std::ostream& out, std::ostream& err
         for (const planned_output& o : csv_outputs) csv_of[o.run] = &o;
         for (const planned_output& o : svg_outputs) svg_of[o.run] = &o;
 
+        // The summary's tables are made on the runs' threads as the runs end.
+        summary_builder summary(runs, terminal_takes_utf8());
         const auto run_one = [&](std::size_t i) {
             scenario_run& run = runs[i];
             run.result = run_simulation(
@@ -291,13 +293,14 @@ int run_command(const run_options& options, std::ostream& out, std::ostream& err
             // every run's results.
             if (options.cdf_path.empty() && options.xlsx_path.empty())
                 std::vector<double>().swap(run.result.outputs.trial_results);
+            summary.run_ended(i);
         };
         for_each_in_parallel(runs.size(), threads, 0, run_one,
                              options.warnings.quiet ? nullptr : terminal_progress());
         if (trace) trace->wait();
 
         // A summary lost is a failure: no output is put in place without it.
-        report << summary_heading(seed) << summary_report(runs, terminal_takes_utf8(), threads);
+        report << summary_heading(seed) << summary.text();
         report_complete();
 
         // Every output complete, then the regular files renamed into place.
