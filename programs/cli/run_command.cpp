@@ -27,13 +27,13 @@
 #include "output_names.h"
 #include "output_rule.h"
 #include "parallel_runs.h"
-#include "report_workbooks.h"
 #include "scenario_loading.h"
 #include "scenario_run.h"
 #include "summary_report.h"
 #include "svg_chart.h"
 #include "terminal_histogram.h"
 #include "terminal_text.h"
+#include "workbook_loader.h"
 
 namespace propsim_tools {
 namespace {
@@ -313,7 +313,7 @@ int run_command(const run_options& options, std::ostream& out, std::ostream& err
         if (!options.json_path.empty())
             streams.push_back(write_output(options.json_path, json_report(runs, seed)));
         if (!options.xlsx_path.empty())
-            streams.push_back(write_output(options.xlsx_path, runs_workbook(runs)));
+            streams.push_back(write_output(options.xlsx_path, workbooks().runs(runs)));
         if (trace_stream) streams.push_back(std::move(trace_stream));
         for (const auto& s : streams)
             if (const auto problem = s->finish()) throw std::runtime_error(*problem);
