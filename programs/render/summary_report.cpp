@@ -1,6 +1,7 @@
 #include "summary_report.h"
 
 #include <algorithm>
+#include <array>
 #include <vector>
 
 #include "number_format.h"
@@ -203,25 +204,39 @@ void summary_builder::run_ended(std::size_t i)
         blocks_[file] = scenario_block(files_[file], unicode_);
 }
 
-std::string summary_builder::text()
+std::string summary_builder::text(unsigned threads)
 {
-    std::string out;
-    for (const std::string& block : blocks_) {
-        out += '\n';
-        out += block;
-    }
-    if (files_.size() <= 1) return out;
-    for (std::size_t i = 0; i < runs_.size(); ++i)
-        if (difference_made_[i] == 0) difference_rows_[i] = difference_row(files_[0], runs_[i]);
-    out += "\noverview\n";
-    out += table_text({"file", "measure", "mean", "P5", "P50", "P95", "share below", "no result"},
-                      overview_rows_);
-    const bool any_difference = std::any_of(difference_rows_.begin(), difference_rows_.end(),
-                                            [](const table_row& row) { return !row.empty(); });
-    if (any_difference) {
-        out += "\ndifference to " + terminal_text(runs_.front().file) + "\n";
-        out += table_text({"file", "measure", "mean", "P5", "P50", "P95"}, difference_rows_);
-    }
+    const bool several_files = files_.size() > 1;
+    if (several_files)
+        for (std::size_t i = 0; i < runs_.size(); ++i)
+            if (difference_made_[i] == 0) difference_rows_[i] = difference_row(files_[0], runs_[i]);
+    // The files' tables joined, and the overview's two tables laid out, at
+    // once.
+    std::array<std::string, 3> parts;
+    for_each_in_parallel(
+        parts.size(), threads, 0,
+        [&](std::size_t part) {
+            if (part == 0) {
+                for (const std::string& block : blocks_) {
+                    parts[0] += '\n';
+                    parts[0] += block;
+                }
+            } else if (several_files && part == 1) {
+                parts[1] = "\noverview\n" + table_text({"file", "measure", "mean", "P5", "P50",
+                                                        "P95", "share below", "no result"},
+                                                       overview_rows_);
+            } else if (several_files &&
+                       std::any_of(difference_rows_.begin(), difference_rows_.end(),
+                                   [](const table_row& row) { return !row.empty(); })) {
+                parts[2] =
+                    "\ndifference to " + terminal_text(runs_.front().file) + "\n" +
+                    table_text({"file", "measure", "mean", "P5", "P50", "P95"}, difference_rows_);
+            }
+        },
+        {});
+    std::string out = std::move(parts[0]);
+    out += parts[1];
+    out += parts[2];
     return out;
 }
 
@@ -229,7 +244,7 @@ std::string summary_report(std::span<const scenario_run> runs, bool unicode, uns
 {
     summary_builder summary(runs, unicode);
     for_each_in_parallel(runs.size(), threads, 0, [&](std::size_t i) { summary.run_ended(i); }, {});
-    return summary.text();
+    return summary.text(threads);
 }
 
 std::string poor_outcome_label(const scenario_run& run)

@@ -30,9 +30,10 @@ public:
     // from different threads at once; one call for each run.
     void run_ended(std::size_t i);
 
-    // The whole summary, as summary_report gives it; once, after every
-    // run_ended (the rows are moved into it).
-    std::string text();
+    // The whole summary, as summary_report gives it, its last parts joined
+    // on up to `threads` threads; once, after every run_ended (the rows are
+    // moved into it).
+    std::string text(unsigned threads = 1);
 
 private:
     std::span<const scenario_run> runs_;

@@ -274,7 +274,7 @@ TEST_F(Reports, SummaryMadeAsRunsEndInAnyOrderIsTheWhole)
     EXPECT_EQ(last_first.text(), whole);
     summary_builder first_file_between(runs, false);
     for (const std::size_t i : {2, 0, 1, 4, 3, 5}) first_file_between.run_ended(i);
-    EXPECT_EQ(first_file_between.text(), whole);
+    EXPECT_EQ(first_file_between.text(3), whole);
 }
 
 TEST_F(Reports, OverviewGivesEachFilesDifferenceToTheFirst)
