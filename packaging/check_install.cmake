@@ -30,7 +30,7 @@ foreach(_file
     "${LIBDIR}/cmake/propsim/propsimConfig.cmake" "${LIBDIR}/cmake/propsim/propsimConfigVersion.cmake"
     "${LIBDIR}/cmake/zipstats/zipstatsConfig.cmake" "${LIBDIR}/pkgconfig/propsim.pc"
     "${LIBDIR}/pkgconfig/zipstats.pc" "${PYTHONDIR}/propsim/__init__.py"
-    "${LIBDIR}/propsim/libpropsim_serve.so")
+    "${LIBDIR}/propsim/libpropsim_serve.so" "${LIBDIR}/propsim/libpropsim_workbook.so")
   if(NOT EXISTS "${PREFIX}/${_file}")
     message(FATAL_ERROR "not installed: ${_file}")
   endif()
@@ -72,6 +72,17 @@ execute_process(COMMAND "${PREFIX}/${BINDIR}/propsim" serve --port 0
 file(RENAME "${_module}.away" "${_module}")
 expect_match("${_status}:${_err}" "^1:propsim: serve: cannot load [^\n]*libpropsim_serve.so: "
              "propsim serve without its module")
+# The installed program loads its workbook module to write a workbook, and
+# without it says what is missing.
+run("${PREFIX}/${BINDIR}/propsim" proforma "${EXAMPLE}" --xlsx -)
+expect_match("${run_output}" "^PK" "the installed propsim proforma --xlsx")
+set(_module "${PREFIX}/${LIBDIR}/propsim/libpropsim_workbook.so")
+file(RENAME "${_module}" "${_module}.away")
+execute_process(COMMAND "${PREFIX}/${BINDIR}/propsim" proforma "${EXAMPLE}" --xlsx -
+                RESULT_VARIABLE _status ERROR_VARIABLE _err OUTPUT_QUIET TIMEOUT 60)
+file(RENAME "${_module}.away" "${_module}")
+expect_match("${_status}:${_err}" "^1:propsim: --xlsx: cannot load [^\n]*libpropsim_workbook.so: "
+             "propsim proforma --xlsx without its module")
 run("${PREFIX}/${BINDIR}/zipstats" 00601)
 expect_match("${run_output}" "^00601\n  amount_1 +9888\n" "the installed zipstats")
 

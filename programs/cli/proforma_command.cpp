@@ -8,9 +8,9 @@
 #include "pro_forma.h"
 #include "pro_forma_document.h"
 #include "pro_forma_report.h"
-#include "report_workbooks.h"
 #include "scenario_loading.h"
 #include "terminal_text.h"
+#include "workbook_loader.h"
 
 namespace propsim_tools {
 
@@ -34,7 +34,7 @@ int proforma_command(const proforma_options& options, std::ostream& out, std::os
         const std::vector<std::string> contents{
             options.json_path.empty() ? "" : document_text(pro_forma_document(p)),
             options.csv_path.empty() ? "" : pro_forma_csv(p),
-            options.xlsx_path.empty() ? "" : pro_forma_workbook(p)};
+            options.xlsx_path.empty() ? "" : workbooks().pro_forma(p)};
         return write_command_outputs(outputs, contents, pro_forma_text(p, scenario), out, err);
     } catch (const std::exception& e) {
         err << "propsim: " << terminal_text(e.what()) << "\n";

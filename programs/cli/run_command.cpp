@@ -5,7 +5,6 @@
 #include <cstdio>
 #include <exception>
 #include <filesystem>
-#include <iterator>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -27,13 +26,13 @@
 #include "output_names.h"
 #include "output_rule.h"
 #include "parallel_runs.h"
-#include "report_workbooks.h"
 #include "scenario_loading.h"
 #include "scenario_run.h"
 #include "summary_report.h"
 #include "svg_chart.h"
 #include "terminal_histogram.h"
 #include "terminal_text.h"
+#include "workbook_loader.h"
 
 namespace propsim_tools {
 namespace {
@@ -42,54 +41,115 @@ struct bad_input : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
-struct loaded_scenario {
-    std::string file;
-    scenario_input input;
+// The batch's files, read on the threads of the runs: a file's runs start
+// as soon as it is read and they are planned, while later files are still
+// being read, so that the threads that start last begin with runs. The files
+// are reported on, in the order given, once every one is read.
+class batch_reading {
+public:
+    // `runs` holds runs_per_file(options) runs for each file, in the files'
+    // order; each file's are planned as it is read.
+    batch_reading(const run_options& options, std::uint32_t seed, std::vector<scenario_run>& runs)
+        : options_(options),
+          seed_(seed),
+          runs_(runs),
+          results_(options.scenario_files.size()),
+          read_(options.scenario_files.size()),
+          left_(options.scenario_files.size())
+    {
+    }
+
+    static std::size_t runs_per_file(const run_options& options)
+    {
+        return options.measure == "all" ? all_measures.size() : 1;
+    }
+
+    // Reads file f and plans its runs; true for the last file read.
+    bool read(std::size_t f)
+    {
+        struct marked_read {
+            std::atomic<bool>& read;
+            ~marked_read()
+            {
+                read.store(true, std::memory_order_release);
+                read.notify_all();
+            }
+        };
+        {
+            const marked_read mark{read_[f]};  // also when reading throws: nothing waits forever
+            const std::string& file = options_.scenario_files[f];
+            results_[f] = load_scenario_file(file);
+            if (auto* checked = std::get_if<checked_scenario>(&*results_[f])) {
+                std::vector<scenario_run> planned = runs_of_file(
+                    file, f, checked->scenario, options_.measure, options_.holding_years, seed_);
+                std::move(planned.begin(), planned.end(),
+                          runs_.begin() + static_cast<std::ptrdiff_t>(f * planned.size()));
+            }
+        }
+        return left_.fetch_sub(1, std::memory_order_acq_rel) == 1;
+    }
+
+    // Waits until file f has been read: false when it could not be.
+    bool wait_for(std::size_t f) const
+    {
+        read_[f].wait(false, std::memory_order_acquire);
+        return results_[f] && std::holds_alternative<checked_scenario>(*results_[f]);
+    }
+
+    // Every bad file reported, and every file's warnings, in the order
+    // given; bad_input when a file is refused. Once every file is read.
+    void report(std::ostream& err) const
+    {
+        bool all_good = true;
+        for (std::size_t i = 0; i < results_.size(); ++i) {
+            const auto& result = *results_[i];
+            if (const auto* message = std::get_if<std::string>(&result)) {
+                err << "propsim: " << terminal_text(*message) << "\n";
+                all_good = false;
+            } else if (!report_warnings(options_.scenario_files[i],
+                                        std::get<checked_scenario>(result).warnings,
+                                        options_.warnings, err)) {
+                all_good = false;
+            }
+        }
+        if (!all_good) throw bad_input("");
+    }
+
+private:
+    const run_options& options_;
+    std::uint32_t seed_;
+    std::vector<scenario_run>& runs_;
+    std::vector<std::optional<std::variant<checked_scenario, std::string>>> results_;
+    std::vector<std::atomic<bool>> read_;  // file i read, its runs planned
+    std::atomic<std::size_t> left_;        // files not yet read
 };
 
-// Every file is read before any run starts, several at a time; every bad
-// one is reported, in the order given.
-std::vector<loaded_scenario> load_scenarios(const std::vector<std::string>& files,
-                                            const warning_policy& policy, unsigned threads,
-                                            std::ostream& err)
-{
-    std::vector<std::optional<std::variant<checked_scenario, std::string>>> results(files.size());
-    for_each_in_parallel(
-        files.size(), threads, 0, [&](std::size_t i) { results[i] = load_scenario_file(files[i]); },
-        nullptr);
-    std::vector<loaded_scenario> loaded;
-    loaded.reserve(files.size());
-    bool all_good = true;
-    for (std::size_t i = 0; i < files.size(); ++i) {
-        auto& result = *results[i];
-        if (const auto* message = std::get_if<std::string>(&result)) {
-            err << "propsim: " << terminal_text(*message) << "\n";
-            all_good = false;
-            continue;
-        }
-        checked_scenario& checked = std::get<checked_scenario>(result);
-        if (!report_warnings(files[i], checked.warnings, policy, err)) {
-            all_good = false;
-            continue;
-        }
-        loaded.push_back({files[i], std::move(checked.scenario)});
-    }
-    if (!all_good) throw bad_input("");
-    return loaded;
-}
+// Opened once every file is read and every output checked, or closed for
+// good when one is refused: a run writes its outputs, and reports its own
+// failure, only once it is open, so that a bad file or output is reported
+// first and alone, as though no run had started.
+class output_gate {
+public:
+    void open() { settle(OPEN); }
+    void refuse() { settle(REFUSED); }
+    bool is_open() const { return state_.load(std::memory_order_acquire) == OPEN; }
 
-std::vector<scenario_run> plan_runs(const std::vector<loaded_scenario>& scenarios,
-                                    const run_options& options, std::uint32_t seed)
-{
-    std::vector<scenario_run> runs;
-    runs.reserve(scenarios.size() * all_measures.size());
-    for (std::size_t f = 0; f < scenarios.size(); ++f) {
-        std::vector<scenario_run> of_file = runs_of_file(
-            scenarios[f].file, f, scenarios[f].input, options.measure, options.holding_years, seed);
-        std::move(of_file.begin(), of_file.end(), std::back_inserter(runs));
+    // Waits until it is opened or refused; true when opened.
+    bool wait() const
+    {
+        state_.wait(WAITING, std::memory_order_acquire);
+        return is_open();
     }
-    return runs;
-}
+
+private:
+    static constexpr int WAITING = 0, OPEN = 1, REFUSED = 2;
+    void settle(int state)
+    {
+        state_.store(state, std::memory_order_release);
+        state_.notify_all();
+    }
+    std::atomic<int> state_{WAITING};
+};
 
 struct planned_output {
     std::string option;  // "--csv", for messages
@@ -241,47 +301,62 @@ int run_command(const run_options& options, std::ostream& out, std::ostream& err
             find_measure(options.measure) == nullptr)
             throw bad_input("--measure: " + unknown_measure_message(options.measure, "all"));
         const unsigned threads = options.threads > 0 ? options.threads : default_thread_count();
-        const std::vector<loaded_scenario> scenarios =
-            load_scenarios(options.scenario_files, options.warnings, threads, err);
         const std::uint32_t seed = options.seed.value_or(propsim_clock_seed());
-        std::vector<scenario_run> runs = plan_runs(scenarios, options, seed);
-
-        const auto csv_outputs = per_run_outputs("--csv", options.csv_path, runs, options);
-        const auto svg_outputs = per_run_outputs("--svg", options.svg_path, runs, options);
-        std::vector<planned_output> outputs = csv_outputs;
-        outputs.insert(outputs.end(), svg_outputs.begin(), svg_outputs.end());
-        if (!options.json_path.empty()) outputs.push_back({"--json", options.json_path, 0});
-        if (!options.trace_path.empty()) outputs.push_back({"--trace", options.trace_path, 0});
-        if (!options.cdf_path.empty()) outputs.push_back({"--cdf", options.cdf_path, 0});
-        if (!options.xlsx_path.empty()) outputs.push_back({"--xlsx", options.xlsx_path, 0});
-        // With an output on standard output, the summary goes to standard error.
-        const bool report_on_error = check_output_paths(outputs, options.scenario_files);
-        std::ostream& report = report_on_error ? err : out;
-        const auto report_complete = [&] {
-            const auto problem =
-                report_problem(report, report_on_error ? "standard error" : "standard output");
-            if (problem) throw std::runtime_error(*problem);
-        };
+        const std::vector<std::string>& files = options.scenario_files;
+        const std::size_t per_file = batch_reading::runs_per_file(options);
+        std::vector<scenario_run> runs(files.size() * per_file);
+        for (std::size_t i = 0; i < runs.size(); ++i) runs[i].file_index = i / per_file;
+        batch_reading reading(options, seed, runs);
+        output_gate gate;
 
         // Each run's outputs are written as it ends and its trial results
         // dropped then, so that a batch holds only what its summary and JSON
         // need; the trace goes out in run order while they run.
+        std::vector<planned_output> csv_outputs, svg_outputs;
+        bool report_on_error = false;
         std::unique_ptr<output_stream> trace_stream;
-        if (!options.trace_path.empty()) trace_stream = open_output(options.trace_path);
         std::optional<background_trace> trace;
-        if (trace_stream) trace.emplace(runs, *trace_stream);
         std::vector<std::unique_ptr<output_stream>> csv_streams(runs.size());
         std::vector<std::unique_ptr<output_stream>> svg_streams(runs.size());
         std::vector<const planned_output*> csv_of(runs.size()), svg_of(runs.size());
-        for (const planned_output& o : csv_outputs) csv_of[o.run] = &o;
-        for (const planned_output& o : svg_outputs) svg_of[o.run] = &o;
 
+        // Once the last file is read: the files reported on, every output
+        // planned and checked, the trace started.
+        const auto after_reading = [&] {
+            reading.report(err);
+            csv_outputs = per_run_outputs("--csv", options.csv_path, runs, options);
+            svg_outputs = per_run_outputs("--svg", options.svg_path, runs, options);
+            std::vector<planned_output> outputs = csv_outputs;
+            outputs.insert(outputs.end(), svg_outputs.begin(), svg_outputs.end());
+            if (!options.json_path.empty()) outputs.push_back({"--json", options.json_path, 0});
+            if (!options.trace_path.empty()) outputs.push_back({"--trace", options.trace_path, 0});
+            if (!options.cdf_path.empty()) outputs.push_back({"--cdf", options.cdf_path, 0});
+            if (!options.xlsx_path.empty()) outputs.push_back({"--xlsx", options.xlsx_path, 0});
+            // With an output on standard output, the summary goes to standard error.
+            report_on_error = check_output_paths(outputs, files);
+            if (!options.trace_path.empty()) trace_stream = open_output(options.trace_path);
+            if (trace_stream) trace.emplace(runs, *trace_stream);
+            for (const planned_output& o : csv_outputs) csv_of[o.run] = &o;
+            for (const planned_output& o : svg_outputs) svg_of[o.run] = &o;
+        };
+
+        // The summary's tables are made on the runs' threads as the runs end.
+        summary_builder summary(runs, terminal_takes_utf8());
+        const bool writes_each_run = !options.csv_path.empty() || !options.svg_path.empty();
+        std::atomic<std::size_t> runs_done{0};
         const auto run_one = [&](std::size_t i) {
             scenario_run& run = runs[i];
-            run.result = run_simulation(
-                {run.scenario, run.measure->number, run.holding_years, run.seed, false});
-            run.summary =
-                summarise_run(run.result.outputs, *run.measure, run.scenario->discount_rate);
+            if (!reading.wait_for(run.file_index)) return;  // reported once all are read
+            try {
+                run.result = run_simulation(
+                    {run.scenario, run.measure->number, run.holding_years, run.seed, false});
+                run.summary =
+                    summarise_run(run.result.outputs, *run.measure, run.scenario->discount_rate);
+            } catch (...) {
+                if (gate.wait()) throw;
+                return;  // the file or output refused is what is reported
+            }
+            if (writes_each_run && !gate.wait()) return;
             if (csv_of[i] != nullptr)
                 csv_streams[i] =
                     write_output(csv_of[i]->name, trial_results_csv(run.result.outputs));
@@ -291,13 +366,44 @@ int run_command(const run_options& options, std::ostream& out, std::ostream& err
             // every run's results.
             if (options.cdf_path.empty() && options.xlsx_path.empty())
                 std::vector<double>().swap(run.result.outputs.trial_results);
+            summary.run_ended(i);
+            runs_done.fetch_add(1, std::memory_order_relaxed);
         };
-        for_each_in_parallel(runs.size(), threads, 0, run_one,
-                             options.warnings.quiet ? nullptr : terminal_progress());
+        // The files first, then the runs: a run's file has been taken by the
+        // time the run is.
+        const auto step = [&](std::size_t k) {
+            if (k >= files.size()) return run_one(k - files.size());
+            try {
+                if (reading.read(k)) {
+                    after_reading();
+                    gate.open();
+                }
+            } catch (...) {
+                gate.refuse();
+                throw;
+            }
+        };
+        // Progress is shown once the files have been reported on.
+        const progress_report runs_progress =
+            options.warnings.quiet ? nullptr : terminal_progress();
+        progress_report progress;
+        if (runs_progress)
+            progress = [&](std::size_t, std::size_t) {
+                const std::size_t done = runs_done.load();
+                if (gate.is_open() && done > 0) runs_progress(done, runs.size());
+            };
+        for_each_in_parallel(files.size() + runs.size(), threads, 0, step, progress);
         if (trace) trace->wait();
 
+        std::ostream& report = report_on_error ? err : out;
+        const auto report_complete = [&] {
+            const auto problem =
+                report_problem(report, report_on_error ? "standard error" : "standard output");
+            if (problem) throw std::runtime_error(*problem);
+        };
+
         // A summary lost is a failure: no output is put in place without it.
-        report << summary_heading(seed) << summary_report(runs, terminal_takes_utf8(), threads);
+        report << summary_heading(seed) << summary.text(threads);
         report_complete();
 
         // Every output complete, then the regular files renamed into place.
@@ -310,7 +416,7 @@ int run_command(const run_options& options, std::ostream& out, std::ostream& err
         if (!options.json_path.empty())
             streams.push_back(write_output(options.json_path, json_report(runs, seed)));
         if (!options.xlsx_path.empty())
-            streams.push_back(write_output(options.xlsx_path, runs_workbook(runs)));
+            streams.push_back(write_output(options.xlsx_path, workbooks().runs(runs)));
         if (trace_stream) streams.push_back(std::move(trace_stream));
         for (const auto& s : streams)
             if (const auto problem = s->finish()) throw std::runtime_error(*problem);

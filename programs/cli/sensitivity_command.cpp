@@ -9,7 +9,6 @@
 #include "exit_status.h"
 #include "json_values.h"
 #include "parallel_runs.h"
-#include "report_workbooks.h"
 #include "scenario_loading.h"
 #include "sensitivity.h"
 #include "sensitivity_document.h"
@@ -17,6 +16,7 @@
 #include "summary_report.h"
 #include "terminal_text.h"
 #include "tornado_chart.h"
+#include "workbook_loader.h"
 
 namespace propsim_tools {
 
@@ -48,7 +48,7 @@ int sensitivity_command(const sensitivity_options& options, std::ostream& out, s
             options.json_path.empty() ? "" : document_text(sensitivity_document(r)),
             options.csv_path.empty() ? "" : sensitivity_csv(r),
             options.svg_path.empty() ? "" : tornado_svg(r, scenario),
-            options.xlsx_path.empty() ? "" : sensitivity_workbook(r)};
+            options.xlsx_path.empty() ? "" : workbooks().sensitivity(r)};
         return write_command_outputs(
             outputs, contents, summary_heading(seed) + sensitivity_text(r, scenario), out, err);
     } catch (const std::exception& e) {

@@ -22,8 +22,12 @@ std::string render_table(const std::vector<table_row>& rows, std::string_view in
             widths[c] = std::max(widths[c], display_width(row[c]));
     }
     // Each line is appended in place, its trailing spaces trimmed back to
-    // where it began.
+    // where it began; no line is longer than the indent and every column at
+    // its width.
+    std::size_t line_length = indent.size() + 1;
+    for (const std::size_t width : widths) line_length += width + 2;
     std::string out;
+    out.reserve(rows.size() * line_length);
     for (const table_row& row : rows) {
         const std::size_t line_start = out.size();
         out += indent;

@@ -17,19 +17,11 @@ namespace {
 
 // Threads kept from one parallel pass to the next (keep_threads_between_passes).
 // One caller at a time has them; another caller meanwhile (the server's
-// requests run at once) starts threads of its own.
+// requests run at once) starts threads of its own. They are never joined:
+// they wait for the next pass until the process ends, whose exit then need
+// not wake and join each of them.
 class kept_threads {
 public:
-    ~kept_threads()
-    {
-        {
-            const std::lock_guard guard(lock_);
-            stopping_ = true;
-        }
-        start_.notify_all();
-        for (std::thread& t : threads_) t.join();
-    }
-
     // Runs `task` on the calling thread and on up to `helpers` kept threads
     // at once, and returns when every one of them has returned; false, having
     // run nothing, when another caller has the threads. `task` must return
@@ -40,7 +32,7 @@ public:
         {
             std::unique_lock guard(lock_);
             if (task_ != nullptr) return false;
-            while (threads_.size() < helpers) threads_.emplace_back([this] { serve(); });
+            for (; started_ < helpers; ++started_) std::thread([this] { serve(); }).detach();
             task_ = &task;
             wanted_ = helpers;
             taken_ = 0;
@@ -55,12 +47,11 @@ public:
     }
 
 private:
-    void serve()
+    [[noreturn]] void serve()
     {
         std::unique_lock guard(lock_);
         for (;;) {
-            start_.wait(guard, [&] { return stopping_ || taken_ < wanted_; });
-            if (stopping_) return;
+            start_.wait(guard, [&] { return taken_ < wanted_; });
             ++taken_;
             ++running_;
             const std::function<void()>& task = *task_;
@@ -74,12 +65,11 @@ private:
     std::mutex lock_;
     std::condition_variable start_;
     std::condition_variable finished_;
-    std::vector<std::thread> threads_;
+    std::size_t started_ = 0;                      // threads started so far
     const std::function<void()>* task_ = nullptr;  // while a caller has the threads
     std::size_t wanted_ = 0;                       // helpers the task may have
     std::size_t taken_ = 0;                        // helpers that started it
     std::size_t running_ = 0;                      // helpers still in it
-    bool stopping_ = false;
 };
 
 std::atomic<bool> threads_kept{false};
@@ -88,8 +78,8 @@ std::atomic<bool> threads_kept{false};
 kept_threads* the_kept_threads()
 {
     if (!threads_kept.load(std::memory_order_relaxed)) return nullptr;
-    static kept_threads threads;
-    return &threads;
+    static kept_threads* const threads = new kept_threads;  // never destroyed (above)
+    return threads;
 }
 
 }  // namespace

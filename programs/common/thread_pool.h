@@ -22,11 +22,12 @@ void for_each_in_parallel(std::size_t count, unsigned threads, std::size_t windo
                           const progress_report& progress);
 
 // From now on, the threads of one parallel pass wait for the next instead of
-// ending: starting and joining a pass's threads costs as much as a small
-// pass's work, and a batch makes three passes (loading, runs, summary). For a
-// program of this project, which lives for one command; a library in a
-// host's process leaves it off, so that no thread of its own outlives a call
-// (a host that forks would hand its child threads the child does not have).
+// ending, until the process ends: starting and joining a pass's threads costs
+// as much as a small pass's work, and a batch makes two passes (its files and
+// runs, then the summary's last tables). For a program of this project, which
+// lives for one command; a library in a host's process leaves it off, so that
+// no thread of its own outlives a call (a host that forks would hand its
+// child threads the child does not have).
 void keep_threads_between_passes();
 
 // The number of threads to use when none is asked for: one per core.

@@ -1,6 +1,7 @@
 #include "summary_report.h"
 
 #include <algorithm>
+#include <array>
 #include <vector>
 
 #include "number_format.h"
@@ -110,62 +111,49 @@ std::string difference_cell(const std::optional<double>& value, const std::optio
     return (d > 0.0 ? "+" : "") + format_measure_value(d, measure);
 }
 
-// A table: its heading, then a row per run made by row_of(run) on
-// `threads` threads; a run whose row is empty has none.
-template <class RowOf>
-std::vector<table_row> table_of(table_row heading, std::span<const scenario_run> runs,
-                                unsigned threads, RowOf row_of)
+// Each later file's run against the first file's run of the same measure:
+// no row for the first file's runs, nor for a measure the first did not run.
+table_row difference_row(std::span<const scenario_run> first_file, const scenario_run& run)
 {
-    std::vector<table_row> rows(runs.size() + 1);
-    rows[0] = std::move(heading);
-    for_each_in_parallel(runs.size(), threads, 0,
-                         [&](std::size_t i) { rows[i + 1] = row_of(runs[i]); }, {});
-    std::erase_if(rows, [](const table_row& row) { return row.empty(); });
-    return rows;
+    if (run.file_index == first_file.front().file_index) return {};
+    const auto first =
+        std::find_if(first_file.begin(), first_file.end(),
+                     [&](const scenario_run& r) { return r.measure == run.measure; });
+    if (first == first_file.end()) return {};
+    const run_summary& s = run.summary;
+    const run_summary& f = first->summary;
+    const measure_info& m = *run.measure;
+    return {terminal_text(run.file),
+            std::string(m.name),
+            difference_cell(s.mean, f.mean, m),
+            difference_cell(s.percentile<5>(), f.percentile<5>(), m),
+            difference_cell(s.percentile<50>(), f.percentile<50>(), m),
+            difference_cell(s.percentile<95>(), f.percentile<95>(), m)};
 }
 
-// Each later file's runs against the first file's run of the same measure.
-std::string differences_to_first(std::span<const scenario_run> runs, unsigned threads)
+table_row overview_row(const scenario_run& run)
 {
-    const std::vector<table_row> rows = table_of(
-        {"file", "measure", "mean", "P5", "P50", "P95"}, runs, threads,
-        [&](const scenario_run& run) -> table_row {
-            if (run.file_index == runs.front().file_index) return {};
-            const auto first = std::find_if(runs.begin(), runs.end(), [&](const scenario_run& r) {
-                return r.file_index == runs.front().file_index && r.measure == run.measure;
-            });
-            if (first == runs.end()) return {};
-            const run_summary& s = run.summary;
-            const run_summary& f = first->summary;
-            const measure_info& m = *run.measure;
-            return {terminal_text(run.file),
-                    std::string(m.name),
-                    difference_cell(s.mean, f.mean, m),
-                    difference_cell(s.percentile<5>(), f.percentile<5>(), m),
-                    difference_cell(s.percentile<50>(), f.percentile<50>(), m),
-                    difference_cell(s.percentile<95>(), f.percentile<95>(), m)};
-        });
-    if (rows.size() == 1) return "";
-    return "\ndifference to " + terminal_text(runs.front().file) + "\n" +
-           render_table(rows, "  ", 2);
+    const run_summary& s = run.summary;
+    return {terminal_text(run.file),
+            std::string(run.measure->name),
+            format_measure_value(s.mean, *run.measure),
+            format_measure_value(s.percentile<5>(), *run.measure),
+            format_measure_value(s.percentile<50>(), *run.measure),
+            format_measure_value(s.percentile<95>(), *run.measure),
+            below_cell(run),
+            format_amount(s.trials_without_result)};
 }
 
-std::string overview(std::span<const scenario_run> runs, unsigned threads)
+// A table of the heading and every row that is not empty; the rows are
+// moved into it.
+std::string table_text(table_row heading, std::vector<table_row>& rows)
 {
-    const std::vector<table_row> rows =
-        table_of({"file", "measure", "mean", "P5", "P50", "P95", "share below", "no result"}, runs,
-                 threads, [](const scenario_run& run) -> table_row {
-                     const run_summary& s = run.summary;
-                     return {terminal_text(run.file),
-                             std::string(run.measure->name),
-                             format_measure_value(s.mean, *run.measure),
-                             format_measure_value(s.percentile<5>(), *run.measure),
-                             format_measure_value(s.percentile<50>(), *run.measure),
-                             format_measure_value(s.percentile<95>(), *run.measure),
-                             below_cell(run),
-                             format_amount(s.trials_without_result)};
-                 });
-    return "overview\n" + render_table(rows, "  ", 2) + differences_to_first(runs, threads);
+    std::vector<table_row> shown;
+    shown.reserve(rows.size() + 1);
+    shown.push_back(std::move(heading));
+    for (table_row& row : rows)
+        if (!row.empty()) shown.push_back(std::move(row));
+    return render_table(shown, "  ", 2);
 }
 
 }  // namespace
@@ -178,23 +166,85 @@ std::string summary_heading(std::uint32_t seed)
            " (repeat with --seed " + n + ")\n";
 }
 
-std::string summary_report(std::span<const scenario_run> runs, bool unicode, unsigned threads)
+summary_builder::summary_builder(std::span<const scenario_run> runs, bool unicode)
+    : runs_(runs),
+      unicode_(unicode),
+      file_of_(runs.size()),
+      overview_rows_(runs.size()),
+      difference_rows_(runs.size()),
+      difference_made_(runs.size(), 0)
 {
     // Runs of one file are adjacent: one block each.
-    std::vector<std::span<const scenario_run>> files;
     for (std::size_t first = 0; first < runs.size();) {
         std::size_t end = first;
-        while (end < runs.size() && runs[end].file_index == runs[first].file_index) ++end;
-        files.push_back(runs.subspan(first, end - first));
+        while (end < runs.size() && runs[end].file_index == runs[first].file_index)
+            file_of_[end++] = files_.size();
+        files_.push_back(runs.subspan(first, end - first));
         first = end;
     }
-    std::vector<std::string> blocks(files.size());
-    for_each_in_parallel(files.size(), threads, 0,
-                         [&](std::size_t i) { blocks[i] = scenario_block(files[i], unicode); }, {});
-    std::string out;
-    for (const std::string& block : blocks) out += "\n" + block;
-    if (files.size() > 1) out += "\n" + overview(runs, threads);
+    blocks_.resize(files_.size());
+    runs_left_ = std::vector<std::atomic<std::size_t>>(files_.size());
+    for (std::size_t f = 0; f < files_.size(); ++f) runs_left_[f].store(files_[f].size());
+}
+
+void summary_builder::run_ended(std::size_t i)
+{
+    const std::size_t file = file_of_[i];
+    if (files_.size() > 1) {
+        overview_rows_[i] = overview_row(runs_[i]);
+        // The first file's figures are complete once its last run has ended.
+        if (runs_left_[0].load(std::memory_order_acquire) == 0) {
+            difference_rows_[i] = difference_row(files_[0], runs_[i]);
+            difference_made_[i] = 1;
+        }
+    }
+    // The last of a file's runs to end makes its block, seeing the others'
+    // figures through the count they each lowered.
+    if (runs_left_[file].fetch_sub(1, std::memory_order_acq_rel) == 1)
+        blocks_[file] = scenario_block(files_[file], unicode_);
+}
+
+std::string summary_builder::text(unsigned threads)
+{
+    const bool several_files = files_.size() > 1;
+    if (several_files)
+        for (std::size_t i = 0; i < runs_.size(); ++i)
+            if (difference_made_[i] == 0) difference_rows_[i] = difference_row(files_[0], runs_[i]);
+    // The files' tables joined, and the overview's two tables laid out, at
+    // once.
+    std::array<std::string, 3> parts;
+    for_each_in_parallel(
+        parts.size(), threads, 0,
+        [&](std::size_t part) {
+            if (part == 0) {
+                for (const std::string& block : blocks_) {
+                    parts[0] += '\n';
+                    parts[0] += block;
+                }
+            } else if (several_files && part == 1) {
+                parts[1] = "\noverview\n" + table_text({"file", "measure", "mean", "P5", "P50",
+                                                        "P95", "share below", "no result"},
+                                                       overview_rows_);
+            } else if (several_files &&
+                       std::any_of(difference_rows_.begin(), difference_rows_.end(),
+                                   [](const table_row& row) { return !row.empty(); })) {
+                parts[2] =
+                    "\ndifference to " + terminal_text(runs_.front().file) + "\n" +
+                    table_text({"file", "measure", "mean", "P5", "P50", "P95"}, difference_rows_);
+            }
+        },
+        {});
+    std::string out = std::move(parts[0]);
+    out += parts[1];
+    out += parts[2];
     return out;
+}
+
+std::string summary_report(std::span<const scenario_run> runs, bool unicode, unsigned threads)
+{
+    summary_builder summary(runs, unicode);
+    for_each_in_parallel(runs.size(), threads, 0, [&](std::size_t i) { summary.run_ended(i); }, {});
+    return summary.text(threads);
 }
 
 std::string poor_outcome_label(const scenario_run& run)

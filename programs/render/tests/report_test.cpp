@@ -241,6 +241,31 @@ TEST_F(Reports, SummaryStatesTheRatePrecisionWhereItShowsRates)
     EXPECT_EQ(occurrences(summary_report(mixed, false), note), 1u);
 }
 
+// The program makes the summary as its runs end, on their threads: a file's
+// table once its last run ends, and the differences of runs that end before
+// the first file's last one at the end. Any order gives the same text.
+TEST_F(Reports, SummaryMadeAsRunsEndInAnyOrderIsTheWhole)
+{
+    std::vector<scenario_run> runs;
+    for (const std::size_t file : {0, 1, 2})
+        for (const char* measure : {"irr_after_tax", "npv_after_tax"}) {
+            runs.push_back(make_run(*find_measure(measure), file));
+            runs.back().file = "f" + std::to_string(file) + ".json";
+            if (file == 2) *runs.back().summary.mean += 0.0125;
+        }
+    const std::string whole = summary_report(runs, false, 3);
+    ASSERT_NE(whole.find("\ndifference to f0.json\n"), std::string::npos) << whole;
+    EXPECT_TRUE(std::regex_search(whole, std::regex("\n  f2\\.json +irr_after_tax +\\+1\\.25% ")))
+        << whole;
+
+    summary_builder last_first(runs, false);
+    for (std::size_t i = runs.size(); i-- > 0;) last_first.run_ended(i);
+    EXPECT_EQ(last_first.text(), whole);
+    summary_builder first_file_between(runs, false);
+    for (const std::size_t i : {2, 0, 1, 4, 3, 5}) first_file_between.run_ended(i);
+    EXPECT_EQ(first_file_between.text(3), whole);
+}
+
 TEST_F(Reports, OverviewGivesEachFilesDifferenceToTheFirst)
 {
     scenario_run first = make_run(*find_measure("irr_after_tax"));
