@@ -106,19 +106,18 @@ PROPSIM_INLINE double multiply_add_for_estimate(double a, double b, double c) { 
 template <lane_vector T>
 PROPSIM_INLINE T multiply_add_for_estimate(T a, T b, T c)
 {
-    if constexpr (lane_count<T> == 8) {
 #if defined(__AVX512F__)
+    if constexpr (lane_count<T> == 8)
         return reinterpret_cast<T>(_mm512_fmadd_pd(reinterpret_cast<__m512d>(a),
                                                    reinterpret_cast<__m512d>(b),
                                                    reinterpret_cast<__m512d>(c)));
 #endif
-    } else if constexpr (lane_count<T> == 4) {
 #if defined(__FMA__)
+    if constexpr (lane_count<T> == 4)
         return reinterpret_cast<T>(_mm256_fmadd_pd(reinterpret_cast<__m256d>(a),
                                                    reinterpret_cast<__m256d>(b),
                                                    reinterpret_cast<__m256d>(c)));
 #endif
-    }
     return a * b + c;
 }
 
