@@ -44,16 +44,12 @@ def library_call(scenario, measure):
     """The library's call as simulate() makes it, its record and buffers made
     beforehand: a function that makes the call once."""
     library = simulation._propsim()
-    record = simulation._struct(scenario, propsim.MEASURES[measure])
-    results = simulation._TrialResults()
-    figures = simulation._Figures()
-    at = ctypes.addressof(figures)
-    outputs = simulation._Outputs(ctypes.addressof(results), *(at + o for o in simulation._FIGURE_OFFSETS))
-    outputs.buffers = (results, figures)  # the record holds addresses only: the buffers live as long as it does
+    simulations = simulation._Simulations(1)
+    simulations.prepare(scenario, propsim.MEASURES[measure])
     no_trace = simulation._TraceCallback()
 
     def call():
-        status = library.propsim_simulate(ctypes.byref(record), ctypes.byref(outputs), 1, 0, no_trace, None)
+        status = library.propsim_simulate(simulations.records, simulations.outputs, 1, 0, no_trace, None)
         if status != 0:
             sys.exit(f"simulate benchmark: propsim_simulate refused the call ({status})")
     return call
