@@ -17,8 +17,20 @@ shared_batch::~shared_batch()
 
 void shared_batch::start_helpers(unsigned helpers)
 {
-    helpers_.reserve(helpers_.size() + helpers);
-    for (unsigned i = 0; i < helpers; ++i) helpers_.emplace_back([this] { work(); });
+    if (helpers == 0) return;
+    // The first helper starts the others: starting a thread costs tens of
+    // microseconds, which the host's thread spends preparing items instead.
+    helpers_.emplace_back([this, helpers] {
+        std::vector<std::thread> others;
+        try {
+            others.reserve(helpers - 1);
+            for (unsigned i = 1; i < helpers; ++i) others.emplace_back([this] { work(); });
+        } catch (...) {
+            // Fewer threads than asked for: the ones started share the items.
+        }
+        work();
+        for (auto& other : others) other.join();
+    });
 }
 
 void shared_batch::make_ready(std::size_t count)

@@ -23,7 +23,8 @@ public:
     // Closes the batch and joins the helpers.
     ~shared_batch();
 
-    // Starts `helpers` threads of the batch's own, each working as work() does.
+    // Starts `helpers` threads of the batch's own, each working as work()
+    // does; once for a batch.
     void start_helpers(unsigned helpers);
     // Items below `count` may be taken from now on; counts only rise.
     void make_ready(std::size_t count);
