@@ -15,7 +15,6 @@ other libraries.
 """
 
 import argparse
-import ctypes
 import os
 import statistics
 import sys
