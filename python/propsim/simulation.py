@@ -347,15 +347,27 @@ class _Simulations:
         summary = [value if math.isfinite(value) else None
                    for value in _SUMMARY_PACKING.unpack_from(self.summaries, i * _SUMMARY_PACKING.size)]
         f, s = _FIGURE_PLACES, _SUMMARY_PLACES
-        return Result(
-            measure=measure, seed=seed, holding_years=scenario["holding_years"], trial_results=self.trial_results[i],
-            bin_centres=figures[f["bin_centres"]], bin_shares=figures[f["bin_shares"]],
-            percentiles=figures[f["percentiles"]], mean_result=figures[f["mean_result"]],
-            failure_flag=bool(figures[f["failure_flag"]]), mean=summary[s["mean"]],
-            standard_error=summary[s["standard_error"]],
-            summary_percentiles=dict(zip(_PERCENTILE_KEYS, summary[s["percentiles"]])),
-            threshold=summary[s["threshold"]], share_below_threshold=summary[s["share_below_threshold"]],
-            trials_without_result=summary[s["trials_without_result"]], file=scenario.file, name=scenario.name)
+        result = object.__new__(Result)
+        for set_field, value in zip(_RESULT_SETTERS, (
+                measure, seed, scenario["holding_years"], self.trial_results[i], figures[f["bin_centres"]],
+                figures[f["bin_shares"]], figures[f["percentiles"]], figures[f["mean_result"]],
+                bool(figures[f["failure_flag"]]), summary[s["mean"]], summary[s["standard_error"]],
+                dict(zip(_PERCENTILE_KEYS, summary[s["percentiles"]])), summary[s["threshold"]],
+                summary[s["share_below_threshold"]], summary[s["trials_without_result"]], scenario.file,
+                scenario.name)):
+            set_field(result, value)
+        return result
+
+
+# The fields of a Result in the order _Simulations.result gives them, each
+# by the setter of its slot: every field set at once, without the checks of
+# Result(**fields) that a caller's fields need.
+_RESULT_ORDER = ("measure", "seed", "holding_years", "trial_results", "bin_centres", "bin_shares", "percentiles",
+                 "mean_result", "failure_flag", "mean", "standard_error", "summary_percentiles", "threshold",
+                 "share_below_threshold", "trials_without_result", "file", "name")
+if len(_RESULT_ORDER) != len(_RESULT_FIELDS) or set(_RESULT_ORDER) != _RESULT_FIELDS:
+    raise ImportError("the order of a made Result's fields is not Result's fields")
+_RESULT_SETTERS = tuple(getattr(Result, name).__set__ for name in _RESULT_ORDER)
 
 
 class _TraceRelay:
