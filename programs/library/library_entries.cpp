@@ -195,26 +195,29 @@ struct propsim_tools_batch {
     {
     }
 
-    void simulate(size_t i)
+    // Runs on the batch's threads, where nothing may be thrown: a message that
+    // cannot be formed for want of memory is left empty.
+    void simulate(size_t i) noexcept
     {
-        std::string out;
         int result = PROPSIM_TOOLS_FAILED;
+        std::string out;
         try {
             result = simulate_and_summarise(&scenarios[i], &outputs[i], seed, PROPSIM_TRACE_NONE,
                                             nullptr, nullptr, &summaries[i], out);
-        } catch (const std::exception& e) {
-            out = e.what();
         } catch (...) {
-            out = "the simulation failed";
+            result = PROPSIM_TOOLS_FAILED;
         }
         if (result == PROPSIM_TOOLS_OK) return;
         shared.stop();
         const std::lock_guard<std::mutex> hold(failure_lock);
-        if (i < failed_at) {
-            failed_at = i;
-            status = result;
-            message =
-                "scenario " + std::to_string(i + 1) + " of " + std::to_string(count) + ": " + out;
+        if (i >= failed_at) return;
+        failed_at = i;
+        status = result;
+        try {
+            message = "scenario " + std::to_string(i + 1) + " of " + std::to_string(count) + ": " +
+                      (out.empty() ? "the simulation failed" : out);
+        } catch (...) {
+            message.clear();
         }
     }
 };
