@@ -44,10 +44,10 @@ def simulate_many(scenarios: Iterable[ScenarioSource], measure: Optional[Union[s
     return _run(executor, loaded, name, seed)
 
 
-# Tasks handed to an executor of other processes for each processor. A task
-# is a few simulations in turn, not one: every task's future takes the
-# interpreter lock from the simulating threads when it is made, taken and
-# finished.
+# Tasks handed to an executor other than a ThreadPoolExecutor (of other
+# processes, say) for each processor. A task is a few simulations in turn,
+# not one: every task's future takes the interpreter lock from the
+# simulating threads when it is made, taken and finished.
 _TASKS_PER_PROCESSOR = 4
 
 

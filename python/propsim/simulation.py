@@ -467,7 +467,10 @@ def simulate_shared(scenarios: list[Scenario], measure: Optional[str], seed: int
             ready(batch, i + 1)
     finally:
         status, text = _tools.called("propsim_tools_batch_finish", (batch,))
-        wait(futures)  # the tasks still inside the batch's work leave it
+        # Every scenario is done: a task not yet started is not needed (nor
+        # waited for, which a pool whose workers all wait on calls like this
+        # one would never run); the ones inside the batch's work leave it.
+        wait([future for future in futures if not future.cancel()])
         _tools.batch_free()(batch)
     _tools.raise_failure("propsim_tools_batch_finish", status, text)
     return [simulations.result(i, s, n, seed) for i, (s, n) in enumerate(zip(scenarios, names))]

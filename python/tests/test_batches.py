@@ -65,6 +65,14 @@ class SimulateMany(unittest.TestCase):
                                  one_by_one)
                 busy.result()
 
+    def test_a_call_from_a_task_of_the_pool_itself_finishes(self):
+        # The calling task takes every scenario when the pool has no other
+        # worker free: the tasks it handed the pool are not waited for.
+        scenarios = portfolio()
+        with ThreadPoolExecutor(max_workers=1) as threads:
+            inside = threads.submit(propsim.simulate_many, scenarios, "npv_after_tax", seed=3, executor=threads)
+            self.assertEqual(inside.result(timeout=60), propsim.simulate_many(scenarios, "npv_after_tax", seed=3))
+
     def test_a_failure_while_preparing_stops_the_shared_run_and_is_raised(self):
         from propsim import simulation
         prepare = simulation._Simulations.prepare
