@@ -31,8 +31,6 @@ def _tools():
                                                   ctypes.POINTER(_Summary), ctypes.c_size_t, ctypes.c_uint32,
                                                   ctypes.c_uint, ctypes.POINTER(ctypes.c_void_p),
                                                   ctypes.POINTER(ctypes.c_void_p)]
-    library.propsim_tools_batch_ready.argtypes = [ctypes.c_void_p, ctypes.c_size_t]
-    library.propsim_tools_batch_ready.restype = None
     library.propsim_tools_batch_work.argtypes = [ctypes.c_void_p]
     library.propsim_tools_batch_work.restype = None
     library.propsim_tools_batch_finish.argtypes = [ctypes.c_void_p, ctypes.POINTER(ctypes.c_void_p)]
@@ -72,19 +70,13 @@ def _kept(name, *argtypes):
 
 
 _free = loaded_once(lambda: _kept("propsim_tools_free", ctypes.c_void_p))
+batch_ready = loaded_once(lambda: _kept("propsim_tools_batch_ready", ctypes.c_void_p, ctypes.c_size_t))
 batch_free = loaded_once(lambda: _kept("propsim_tools_batch_free", ctypes.c_void_p))
 
 
 def batch_work(batch):
     """propsim_tools_batch_work, the lock given up while it works."""
     _tools().propsim_tools_batch_work(batch)
-
-
-def batch_ready():
-    """propsim_tools_batch_ready, which gives the lock up for a moment: a
-    thread of the executor's waiting for the lock to start its share gets it
-    then rather than at the lock's next switch, milliseconds later."""
-    return _tools().propsim_tools_batch_ready
 
 
 def call(entry_name, *arguments):

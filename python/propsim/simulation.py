@@ -448,8 +448,8 @@ def simulate_shared(scenarios: list[Scenario], measure: Optional[str], seed: int
     the tools library's own, `tasks` tasks on `executor` (one whose tasks run
     on threads of this process) and this thread: each takes the next scenario
     from one count inside the library and gives up the interpreter lock once
-    for all it takes, and every scenario is prepared while the ones before it
-    run."""
+    for all it takes; the library's threads start on each scenario as soon
+    as it is prepared."""
     names = [measure or s.measure or measure_name(DEFAULT_MEASURE) for s in scenarios]
     simulations = _Simulations(len(scenarios))
     batch = ctypes.c_void_p()
@@ -457,14 +457,17 @@ def simulate_shared(scenarios: list[Scenario], measure: Optional[str], seed: int
                         simulations.summaries, len(scenarios), seed, helpers, ctypes.byref(batch))
     futures: list[Future] = []
     try:
-        # Each task holds the records it fills, so that they outlive it
-        # whatever becomes of this call.
-        for _ in range(tasks):
-            futures.append(executor.submit(_work_on, batch, simulations))  # type: ignore[union-attr]
         ready = _tools.batch_ready()
         for i, (scenario, name) in enumerate(zip(scenarios, names)):
             simulations.prepare(scenario, MEASURES[name])
             ready(batch, i + 1)
+        # An executor's task needs the interpreter lock to reach the
+        # library, and would wait for this thread's turn to end (5 ms) while
+        # it prepares: the tasks start once all is ready, as this thread
+        # gives the lock up to join them. Each holds the records it fills,
+        # so that they outlive it whatever becomes of this call.
+        for _ in range(tasks):
+            futures.append(executor.submit(_work_on, batch, simulations))  # type: ignore[union-attr]
     finally:
         status, text = _tools.called("propsim_tools_batch_finish", (batch,))
         # Every scenario is done: a task not yet started is not needed (nor
