@@ -6,6 +6,8 @@
 #include <exception>
 #include <iterator>
 #include <limits>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -23,6 +25,7 @@
 #include "scenario_file.h"
 #include "sensitivity.h"
 #include "sensitivity_document.h"
+#include "shared_batch.h"
 #include "solve.h"
 #include "solve_document.h"
 #include "starter_scenario.h"
@@ -166,6 +169,59 @@ int simulate_and_summarise(const propsim_scenario* scenario, const propsim_outpu
 
 }  // namespace
 
+// A batch of simulations shared by threads, with the first failure among
+// them by the scenario's place.
+struct propsim_tools_batch {
+    const propsim_scenario* scenarios;
+    const propsim_outputs* outputs;
+    propsim_tools_summary* summaries;
+    size_t count;
+    uint32_t seed;
+    std::mutex failure_lock;
+    size_t failed_at = std::numeric_limits<size_t>::max();
+    int status = PROPSIM_TOOLS_OK;
+    std::string message;
+    // Last, so that its threads are joined before the members above go.
+    propsim_tools::shared_batch shared;
+
+    propsim_tools_batch(const propsim_scenario* s, const propsim_outputs* o,
+                        propsim_tools_summary* summary, size_t count_, uint32_t seed_)
+        : scenarios(s),
+          outputs(o),
+          summaries(summary),
+          count(count_),
+          seed(seed_),
+          shared(count_, [this](size_t i) { simulate(i); })
+    {
+    }
+
+    // Runs on the batch's threads, where nothing may be thrown: a message that
+    // cannot be formed for want of memory is left empty.
+    void simulate(size_t i) noexcept
+    {
+        int result = PROPSIM_TOOLS_FAILED;
+        std::string out;
+        try {
+            result = simulate_and_summarise(&scenarios[i], &outputs[i], seed, PROPSIM_TRACE_NONE,
+                                            nullptr, nullptr, &summaries[i], out);
+        } catch (...) {
+            result = PROPSIM_TOOLS_FAILED;
+        }
+        if (result == PROPSIM_TOOLS_OK) return;
+        shared.stop();
+        const std::lock_guard<std::mutex> hold(failure_lock);
+        if (i >= failed_at) return;
+        failed_at = i;
+        status = result;
+        try {
+            message = "scenario " + std::to_string(i + 1) + " of " + std::to_string(count) + ": " +
+                      (out.empty() ? "the simulation failed" : out);
+        } catch (...) {
+            message.clear();
+        }
+    }
+};
+
 extern "C" {
 
 int propsim_tools_read_scenario(const char* text, size_t length, const char* source,
@@ -225,6 +281,48 @@ int propsim_tools_simulate_each(const propsim_scenario* scenarios, const propsim
         return PROPSIM_TOOLS_OK;
     });
 }
+
+int propsim_tools_batch_start(const propsim_scenario* scenarios, const propsim_outputs* outputs,
+                              propsim_tools_summary* summaries, size_t count, uint32_t seed,
+                              unsigned helpers, propsim_tools_batch** batch, char** document)
+{
+    return guarded(document, [&](std::string& out) -> int {
+        if (batch == nullptr ||
+            (count > 0 && (scenarios == nullptr || outputs == nullptr || summaries == nullptr))) {
+            out = "no batch, scenarios, outputs or summaries given";
+            return PROPSIM_TOOLS_BAD_INPUT;
+        }
+        *batch = nullptr;
+        auto made =
+            std::make_unique<propsim_tools_batch>(scenarios, outputs, summaries, count, seed);
+        made->shared.start_helpers(helpers);
+        *batch = made.release();
+        return PROPSIM_TOOLS_OK;
+    });
+}
+
+void propsim_tools_batch_ready(propsim_tools_batch* batch, size_t count)
+{
+    batch->shared.make_ready(count);
+}
+
+void propsim_tools_batch_work(propsim_tools_batch* batch) { batch->shared.work(); }
+
+int propsim_tools_batch_finish(propsim_tools_batch* batch, char** document)
+{
+    return guarded(document, [&](std::string& out) -> int {
+        if (batch == nullptr) {
+            out = "no batch given";
+            return PROPSIM_TOOLS_BAD_INPUT;
+        }
+        batch->shared.finish();
+        const std::lock_guard<std::mutex> hold(batch->failure_lock);
+        out = batch->message;
+        return batch->status;
+    });
+}
+
+void propsim_tools_batch_free(propsim_tools_batch* batch) { delete batch; }
 
 int propsim_tools_proforma(const char* text, size_t length, const char* source, int measure,
                            char** document)

@@ -1,9 +1,9 @@
 #!/usr/bin/env python3
 """The Python package against the library it calls: simulate() against the
 propsim_simulate call it makes (IRR after tax over 30 years, NPV after tax
-over 10), and simulate_many() over 200 scenarios on a pool of threads against
-simulate() of each in turn, the library's own calls on as many threads
-beside it.
+over 10), and simulate_many() over 200 scenarios on a pool of threads and
+with no executor against simulate() of each in turn, the library's own
+calls from as many Python threads beside it.
 Exits 1 when a target is missed: simulate at most 1.15 times the call, the
 threads at least 8 times one thread's speed (with 15 processors or more).
 
@@ -15,7 +15,6 @@ other libraries.
 """
 
 import argparse
-import ctypes
 import os
 import statistics
 import sys
@@ -44,16 +43,12 @@ def library_call(scenario, measure):
     """The library's call as simulate() makes it, its record and buffers made
     beforehand: a function that makes the call once."""
     library = simulation._propsim()
-    record = simulation._struct(scenario, propsim.MEASURES[measure])
-    results = simulation._TrialResults()
-    figures = simulation._Figures()
-    at = ctypes.addressof(figures)
-    outputs = simulation._Outputs(ctypes.addressof(results), *(at + o for o in simulation._FIGURE_OFFSETS))
-    outputs.buffers = (results, figures)  # the record holds addresses only: the buffers live as long as it does
+    simulations = simulation._Simulations(1)
+    simulations.prepare(scenario, propsim.MEASURES[measure])
     no_trace = simulation._TraceCallback()
 
     def call():
-        status = library.propsim_simulate(ctypes.byref(record), ctypes.byref(outputs), 1, 0, no_trace, None)
+        status = library.propsim_simulate(simulations.records, simulations.outputs, 1, 0, no_trace, None)
         if status != 0:
             sys.exit(f"simulate benchmark: propsim_simulate refused the call ({status})")
     return call
@@ -104,8 +99,12 @@ def calls_on_threads(calls, threads):
 
 
 def many_on_threads(scenarios, measure, threads):
-    """Wall seconds of simulate_many over `scenarios` on a pool of `threads`,
-    and its results."""
+    """Wall seconds of simulate_many over `scenarios` on a pool of `threads`
+    (None: with no executor, on the library's own threads), and its results."""
+    if threads is None:
+        start = time.perf_counter()
+        results = propsim.simulate_many(scenarios, measure, seed=1)
+        return time.perf_counter() - start, results
     with ThreadPoolExecutor(max_workers=threads) as pool:
         pool.submit(int).result()  # the pool's first thread started outside the time
         start = time.perf_counter()
@@ -122,9 +121,17 @@ def one_by_one(scenarios, measure):
     return time.perf_counter() - start, results
 
 
-def best_of(count, function):
-    """The fastest of `count` runs of `function`, which returns (seconds, ...)."""
-    return min((function() for _ in range(count)), key=lambda run: run[0])
+def best_of(count, *functions):
+    """The fastest of `count` runs of each function, which returns (seconds,
+    ...): the functions run in turn, so that each meets the machine's load
+    alike."""
+    best = [None] * len(functions)
+    for _ in range(count):
+        for i, function in enumerate(functions):
+            run = function()
+            if best[i] is None or run[0] < best[i][0]:
+                best[i] = run
+    return best
 
 
 def main():
@@ -143,21 +150,24 @@ def main():
         print(f"  {measure:14} {years:2} years: call {call * 1e3:7.3f} ms, simulate {whole * 1e3:7.3f} ms, "
               f"paired {ratio:.3f}x (target <= {CALL_RATIO_TARGET})")
 
-    print(f"simulate_many() over {SCENARIO_COUNT} scenarios on {args.threads} threads against simulate() "
-          f"one by one (best of 3):")
+    print(f"simulate_many() over {SCENARIO_COUNT} scenarios, on a pool of {args.threads} threads and with no "
+          f"executor ({os.cpu_count()} threads), against simulate() one by one (best of 3, in turn):")
     for measure, years in CASES:
         scenarios = [propsim.load_scenario(dict(office, holding_years=years)) for _ in range(SCENARIO_COUNT)]
-        one, serial = best_of(3, lambda: one_by_one(scenarios, measure))
-        many, threaded = best_of(3, lambda: many_on_threads(scenarios, measure, args.threads))
-        if any(a != b or a.trial_results.tobytes() != b.trial_results.tobytes() for a, b in zip(serial, threaded)):
-            sys.exit(f"simulate benchmark: {measure}: the threads' results differ from the serial ones")
+        (one, serial), (pool, pooled), (default, by_default) = best_of(
+            3, lambda: one_by_one(scenarios, measure), lambda: many_on_threads(scenarios, measure, args.threads),
+            lambda: many_on_threads(scenarios, measure, None))
+        for threaded in (pooled, by_default):
+            if any(a != b or a.trial_results.tobytes() != b.trial_results.tobytes() for a, b in zip(serial, threaded)):
+                sys.exit(f"simulate benchmark: {measure}: the threads' results differ from the serial ones")
         calls = [library_call(s, measure) for s in scenarios]
         library_one = min(calls_on_threads(calls, 1) for _ in range(3))
         library_many = min(calls_on_threads(calls, args.threads) for _ in range(3))
-        speed_up = one / many
-        missed |= args.threads >= 15 and speed_up < THREADS_TARGET
-        print(f"  {measure:14} {years:2} years: {one * 1e3:7.1f} ms against {many * 1e3:6.1f} ms = {speed_up:5.2f}x "
-              f"(target >= {THREADS_TARGET:.0f}x with 15 or more); the library alone "
+        missed |= args.threads >= 15 and one / pool < THREADS_TARGET
+        missed |= (os.cpu_count() or 1) >= 15 and one / default < THREADS_TARGET
+        print(f"  {measure:14} {years:2} years: {one * 1e3:7.1f} ms against {pool * 1e3:6.1f} ms = {one / pool:5.2f}x "
+              f"on the pool, {default * 1e3:6.1f} ms = {one / default:5.2f}x with none "
+              f"(target >= {THREADS_TARGET:.0f}x with 15 or more); the library alone from Python threads "
               f"{library_one * 1e3:7.1f} ms against {library_many * 1e3:6.1f} ms = {library_one / library_many:5.2f}x")
     print("  missed" if missed else "  met")
     return 1 if missed else 0

@@ -27,6 +27,13 @@ def _tools():
     library.propsim_tools_simulate_each.argtypes = [ctypes.POINTER(_Scenario), ctypes.POINTER(_Outputs),
                                                     ctypes.c_size_t, ctypes.c_uint32, ctypes.POINTER(_Summary),
                                                     ctypes.POINTER(ctypes.c_void_p)]
+    library.propsim_tools_batch_start.argtypes = [ctypes.POINTER(_Scenario), ctypes.POINTER(_Outputs),
+                                                  ctypes.POINTER(_Summary), ctypes.c_size_t, ctypes.c_uint32,
+                                                  ctypes.c_uint, ctypes.POINTER(ctypes.c_void_p),
+                                                  ctypes.POINTER(ctypes.c_void_p)]
+    library.propsim_tools_batch_work.argtypes = [ctypes.c_void_p]
+    library.propsim_tools_batch_work.restype = None
+    library.propsim_tools_batch_finish.argtypes = [ctypes.c_void_p, ctypes.POINTER(ctypes.c_void_p)]
     library.propsim_tools_proforma.argtypes = [ctypes.c_char_p, ctypes.c_size_t, ctypes.c_char_p, ctypes.c_int,
                                                ctypes.POINTER(ctypes.c_void_p)]
     library.propsim_tools_sensitivity.argtypes = [ctypes.c_char_p, ctypes.c_size_t, ctypes.c_char_p, ctypes.c_int,
@@ -39,7 +46,8 @@ def _tools():
     library.propsim_tools_input_limit.argtypes = []
     library.propsim_tools_input_limit.restype = ctypes.c_size_t
     for entry in (library.propsim_tools_read_scenario, library.propsim_tools_summarise,
-                  library.propsim_tools_simulate, library.propsim_tools_simulate_each, library.propsim_tools_proforma,
+                  library.propsim_tools_simulate, library.propsim_tools_simulate_each,
+                  library.propsim_tools_batch_start, library.propsim_tools_batch_finish, library.propsim_tools_proforma,
                   library.propsim_tools_sensitivity, library.propsim_tools_solve, library.propsim_tools_init):
         entry.restype = ctypes.c_int
     return library
@@ -50,14 +58,25 @@ def input_limit() -> int:
     return int(_tools().propsim_tools_input_limit())
 
 
-@loaded_once
-def _free():
-    """propsim_tools_free, to be called keeping the interpreter lock."""
+def _kept(name, *argtypes):
+    """The entry of that name, called keeping the interpreter lock: for a
+    call so short that giving the lock up and winning it back from threads
+    that wait for it would cost more."""
     library = _tools()
-    free = ctypes.PyDLL(library._name, handle=library._handle).propsim_tools_free
-    free.argtypes = [ctypes.c_void_p]
-    free.restype = None
-    return free
+    entry = getattr(ctypes.PyDLL(library._name, handle=library._handle), name)
+    entry.argtypes = list(argtypes)
+    entry.restype = None
+    return entry
+
+
+_free = loaded_once(lambda: _kept("propsim_tools_free", ctypes.c_void_p))
+batch_ready = loaded_once(lambda: _kept("propsim_tools_batch_ready", ctypes.c_void_p, ctypes.c_size_t))
+batch_free = loaded_once(lambda: _kept("propsim_tools_batch_free", ctypes.c_void_p))
+
+
+def batch_work(batch):
+    """propsim_tools_batch_work, the lock given up while it works."""
+    _tools().propsim_tools_batch_work(batch)
 
 
 def call(entry_name, *arguments):
@@ -69,8 +88,8 @@ def call(entry_name, *arguments):
 
 def call_text(entry_name, *arguments):
     """As call(), the document's text as it stands (a file's, comments and all)."""
-    status, text = _called(entry_name, arguments)
-    _raise_failure(entry_name, status, text)
+    status, text = called(entry_name, arguments)
+    raise_failure(entry_name, status, text)
     return text
 
 
@@ -78,10 +97,10 @@ def call_filling(entry_name, *arguments):
     """Calls an entry that fills the caller's records (the simulations') with
     `arguments` and the document pointer, which holds text only for a
     failure; raises for a failure as call() does."""
-    _raise_failure(entry_name, *_called(entry_name, arguments))
+    raise_failure(entry_name, *called(entry_name, arguments))
 
 
-def _called(entry_name, arguments):
+def called(entry_name, arguments):
     """The status and the document's text of a call of the entry; the
     document is freed, keeping the interpreter lock: freeing takes less than
     winning it back from threads that wait for it."""
@@ -93,7 +112,9 @@ def _called(entry_name, arguments):
         _free()(document)
 
 
-def _raise_failure(entry_name, status, text):
+def raise_failure(entry_name, status, text):
+    """Raises for a failure of the entry: ValueError with the program's message
+    for bad input, RuntimeError for anything else."""
     if status == _BAD_INPUT:
         raise ValueError(text)
     if status != _OK:

@@ -8,7 +8,7 @@ from concurrent.futures import Executor, ThreadPoolExecutor
 from typing import Optional, Union
 
 from .scenario import ScenarioSource, load_scenario
-from .simulation import Result, check_seed, clock_seed, measure_name, simulate_each
+from .simulation import Result, check_seed, clock_seed, measure_name, simulate_each, simulate_shared
 
 
 def simulate_many(scenarios: Iterable[ScenarioSource], measure: Optional[Union[str, int]] = None,
@@ -25,26 +25,29 @@ def simulate_many(scenarios: Iterable[ScenarioSource], measure: Optional[Union[s
         differences come from their inputs); None takes the clock's once.
     executor: where the simulations run: any concurrent.futures.Executor,
         such as a ProcessPoolExecutor, or a Dask cluster's
-        (distributed.Client(...).get_executor()). None runs them on a pool
-        of threads, one per processor: the library runs without the
-        interpreter lock and is safe to call from many threads.
+        (distributed.Client(...).get_executor()). None runs them on threads
+        of the library's own, one per processor, and this one; a
+        ThreadPoolExecutor on its threads (one task for each processor) and
+        this one. The library runs without the interpreter lock and is safe
+        to call from many threads.
 
     The same inputs and seed give the same bits on every executor.
     """
     name = None if measure is None else measure_name(measure)
     seed = clock_seed() if seed is None else check_seed(seed)
     loaded = [load_scenario(s) for s in scenarios]
+    threads = min(len(loaded), os.cpu_count() or 1)
     if executor is None:
-        if not loaded:
-            return []
-        with ThreadPoolExecutor(max_workers=min(len(loaded), os.cpu_count() or 1)) as threads:
-            return _run(threads, loaded, name, seed)
+        return simulate_shared(loaded, name, seed, helpers=max(threads - 1, 0))
+    if isinstance(executor, ThreadPoolExecutor):
+        return simulate_shared(loaded, name, seed, helpers=0, executor=executor, tasks=threads)
     return _run(executor, loaded, name, seed)
 
 
-# Tasks handed to the executor for each processor. A task is a few
-# simulations in turn, not one: every task's future takes the interpreter
-# lock from the simulating threads when it is made, taken and finished.
+# Tasks handed to an executor other than a ThreadPoolExecutor (of other
+# processes, say) for each processor. A task is a few simulations in turn,
+# not one: every task's future takes the interpreter lock from the
+# simulating threads when it is made, taken and finished.
 _TASKS_PER_PROCESSOR = 4
 
 

@@ -6,6 +6,7 @@ import array
 import ctypes
 import math
 import struct
+from concurrent.futures import Executor, Future, wait
 from numbers import Integral
 from typing import TYPE_CHECKING, Any, Callable, Optional, Union
 
@@ -43,11 +44,9 @@ NUMBER_FIELDS = tuple((name, _C_TYPES[kind]) for name, kind, unit, *_ in FIELDS
 # A scenario's series side by side in one block of doubles, in the order of
 # SERIES_FIELDS: packed in one step rather than converted number by number.
 _SeriesBlock = ctypes.c_double * (YEAR_COUNT * len(SERIES_FIELDS))
-_SERIES_PACKING = struct.Struct(f"{_SeriesBlock._length_}d")
 _SERIES_OFFSETS = tuple(i * YEAR_COUNT * ctypes.sizeof(ctypes.c_double) for i in range(len(SERIES_FIELDS)))
 
-_TrialResults = ctypes.c_double * TRIAL_COUNT
-_NO_RESULTS = array.array("d", bytes(ctypes.sizeof(_TrialResults)))
+_NO_RESULTS = array.array("d", bytes(TRIAL_COUNT * ctypes.sizeof(ctypes.c_double)))
 
 
 class _Scenario(ctypes.Structure):
@@ -87,9 +86,52 @@ class _Outputs(ctypes.Structure):
 
 
 _FIGURE_OFFSETS = tuple(getattr(_Figures, name).offset for name, _ in _Outputs._fields_[1:])
-# The figures that become tuples, read back with one unpack each.
-_BINS = struct.Struct(f"{BIN_COUNT}d")
-_PERCENTILES = struct.Struct(f"{PERCENTILE_COUNT}d")
+# struct's codes of the fields' types, in its standard sizes (no alignment of
+# its own: the padding is written out from the records' offsets).
+_STRUCT_CODES = {ctypes.c_double: "d", ctypes.c_int: "i",
+                 ctypes.c_void_p: {4: "I", 8: "Q"}[ctypes.sizeof(ctypes.c_void_p)]}
+
+
+def _packing(structure):
+    """A struct.Struct of a ctypes Structure's fields in their order (an array
+    of n numbers n of them), its padding taken from the Structure's own
+    offsets: a record written or read in one step, not field by field."""
+    codes, at = ["="], 0
+    for name, kind in structure._fields_:
+        field = getattr(structure, name)
+        element = getattr(kind, "_type_", kind) if issubclass(kind, ctypes.Array) else kind
+        codes.append(f"{field.offset - at}x{getattr(kind, '_length_', 1)}{_STRUCT_CODES[element]}")
+        at = field.offset + field.size
+    packing = struct.Struct("".join(codes) + f"{ctypes.sizeof(structure) - at}x")
+    if packing.size != ctypes.sizeof(structure):
+        raise ImportError(f"{structure.__name__}: its packing is {packing.size} bytes, not {ctypes.sizeof(structure)}")
+    return packing
+
+
+_SERIES_PACKING = struct.Struct(f"{_SeriesBlock._length_}d")
+_SCENARIO_PACKING = _packing(_Scenario)
+_OUTPUTS_PACKING = _packing(_Outputs)
+_FIGURES_PACKING = _packing(_Figures)
+_SUMMARY_PACKING = _packing(_Summary)
+
+
+def _places(structure):
+    """Where each field of a ctypes Structure lies in its packing's values:
+    a slice for an array, an index for a number."""
+    places, at = {}, 0
+    for name, kind in structure._fields_:
+        length = getattr(kind, "_length_", None)
+        places[name] = at if length is None else slice(at, at + length)
+        at += length or 1
+    return places
+
+
+_FIGURE_PLACES, _SUMMARY_PLACES = _places(_Figures), _places(_Summary)
+# The scenario record's fields, as _Scenario's order has them: the series,
+# the numbers, then the measure.
+_NUMBER_NAMES = tuple(name for name, _ in NUMBER_FIELDS)
+if [name for name, _ in _Scenario._fields_] != [*SERIES_FIELDS, *_NUMBER_NAMES, "measure"]:
+    raise ImportError("the scenario record's fields are not the series, the numbers and the measure in turn")
 
 
 _TraceCallback = ctypes.CFUNCTYPE(None, ctypes.c_void_p, ctypes.POINTER(ctypes.c_char), ctypes.c_size_t)
@@ -265,19 +307,67 @@ def _result_from_fields(fields):
 SimulationResult = Result  # the name of earlier versions
 
 
-def _struct(scenario, measure_number):
-    """The library's scenario record over one block of `scenario`'s series;
-    the block is kept on the record so that it lives as long as it does."""
-    inputs = scenario._data
-    numbers = []
-    for name in SERIES_FIELDS:
-        numbers += inputs[name]
-    block = _SeriesBlock.from_buffer_copy(_SERIES_PACKING.pack(*numbers))
-    start = ctypes.addressof(block)
-    record = _Scenario(**{n: start + offset for n, offset in zip(SERIES_FIELDS, _SERIES_OFFSETS)},
-                       **{n: inputs[n] for n, _ in NUMBER_FIELDS}, measure=measure_number)
-    record._block = block
-    return record
+class _Simulations:
+    """The records of `count` simulations side by side, filled in place by
+    place: the library's scenario records over one block of series each, the
+    outputs, the figures besides the trial results, the summaries, and the
+    arrays the trial results are written into (the ones the Results keep)."""
+
+    def __init__(self, count: int):
+        self.count = count
+        self.records = (_Scenario * count)()
+        self.series = (_SeriesBlock * count)()
+        self.outputs = (_Outputs * count)()
+        self.figures = (_Figures * count)()
+        self.summaries = (_Summary * count)()
+        self.trial_results: list[array.array] = []
+        self._series_at = ctypes.addressof(self.series)
+        self._figures_at = ctypes.addressof(self.figures)
+
+    def prepare(self, scenario: Scenario, measure_number: int) -> None:
+        """Fills the next place's records for `scenario` valued by that measure."""
+        i = len(self.trial_results)
+        inputs = scenario._data
+        series = []
+        for name in SERIES_FIELDS:
+            series += inputs[name]
+        _SERIES_PACKING.pack_into(self.series, i * _SERIES_PACKING.size, *series)
+        block = self._series_at + i * _SERIES_PACKING.size
+        _SCENARIO_PACKING.pack_into(self.records, i * _SCENARIO_PACKING.size, *[block + o for o in _SERIES_OFFSETS],
+                                    *[inputs[n] for n in _NUMBER_NAMES], measure_number)
+        trial_results = _NO_RESULTS[:]
+        self.trial_results.append(trial_results)
+        figures = self._figures_at + i * _FIGURES_PACKING.size
+        _OUTPUTS_PACKING.pack_into(self.outputs, i * _OUTPUTS_PACKING.size, trial_results.buffer_info()[0],
+                                   *[figures + o for o in _FIGURE_OFFSETS])
+
+    def result(self, i: int, scenario: Scenario, measure: str, seed: int) -> Result:
+        """The Result of place i's simulation, once it has run."""
+        figures = _FIGURES_PACKING.unpack_from(self.figures, i * _FIGURES_PACKING.size)
+        summary = [value if math.isfinite(value) else None
+                   for value in _SUMMARY_PACKING.unpack_from(self.summaries, i * _SUMMARY_PACKING.size)]
+        f, s = _FIGURE_PLACES, _SUMMARY_PLACES
+        result = object.__new__(Result)
+        for set_field, value in zip(_RESULT_SETTERS, (
+                measure, seed, scenario["holding_years"], self.trial_results[i], figures[f["bin_centres"]],
+                figures[f["bin_shares"]], figures[f["percentiles"]], figures[f["mean_result"]],
+                bool(figures[f["failure_flag"]]), summary[s["mean"]], summary[s["standard_error"]],
+                dict(zip(_PERCENTILE_KEYS, summary[s["percentiles"]])), summary[s["threshold"]],
+                summary[s["share_below_threshold"]], summary[s["trials_without_result"]], scenario.file,
+                scenario.name)):
+            set_field(result, value)
+        return result
+
+
+# The fields of a Result in the order _Simulations.result gives them, each
+# by the setter of its slot: every field set at once, without the checks of
+# Result(**fields) that a caller's fields need.
+_RESULT_ORDER = ("measure", "seed", "holding_years", "trial_results", "bin_centres", "bin_shares", "percentiles",
+                 "mean_result", "failure_flag", "mean", "standard_error", "summary_percentiles", "threshold",
+                 "share_below_threshold", "trials_without_result", "file", "name")
+if len(_RESULT_ORDER) != len(_RESULT_FIELDS) or set(_RESULT_ORDER) != _RESULT_FIELDS:
+    raise ImportError("the order of a made Result's fields is not Result's fields")
+_RESULT_SETTERS = tuple(getattr(Result, name).__set__ for name in _RESULT_ORDER)
 
 
 class _TraceRelay:
@@ -324,64 +414,70 @@ def simulate(scenario: ScenarioSource, measure: Optional[Union[str, int]] = None
     if not isinstance(scenario, Scenario):
         scenario = load_scenario(scenario)
     name = name or scenario.measure or measure_name(DEFAULT_MEASURE)
-    record, outputs, trial_results, figures = _prepared(scenario, MEASURES[name])
+    simulation = _Simulations(1)
+    simulation.prepare(scenario, MEASURES[name])
     relay = None if trace is None else _TraceRelay(trace)
     callback = _TraceCallback(0) if relay is None else _TraceCallback(relay)
     mode = _TRACE_NONE if relay is None else _TRACE_CALLBACK
     # The simulation and its summary in one call: one hand-over of the
     # interpreter lock, which threads waiting for it make dear.
-    summary = _Summary()
-    _tools.call_filling("propsim_tools_simulate", ctypes.byref(record), ctypes.byref(outputs), seed, mode, callback,
-                        None, ctypes.byref(summary))
+    _tools.call_filling("propsim_tools_simulate", simulation.records, simulation.outputs, seed, mode, callback, None,
+                        simulation.summaries)
     if relay is not None and relay.failure is not None:
         raise relay.failure
-    return _result(scenario, name, seed, trial_results, figures, summary)
+    return simulation.result(0, scenario, name, seed)
 
 
 def simulate_each(scenarios: list[Scenario], measure: Optional[str], seed: int) -> list[Result]:
     """simulate() of each Scenario with a measure's name (None: each file's
     own, else the default) and a checked seed, the trace off, all in one call
     of the library: the interpreter lock is given up and won back once for
-    them all (simulate_many's tasks)."""
+    them all (simulate_many's tasks on executors other than threads)."""
     names = [measure or s.measure or measure_name(DEFAULT_MEASURE) for s in scenarios]
-    prepared = [_prepared(s, MEASURES[n]) for s, n in zip(scenarios, names)]
-    records = (_Scenario * len(prepared))(*(record for record, *_ in prepared))
-    outputs = (_Outputs * len(prepared))(*(output for _, output, *_ in prepared))
-    summaries = (_Summary * len(prepared))()
-    _tools.call_filling("propsim_tools_simulate_each", records, outputs, len(prepared), seed, summaries)
-    return [_result(s, n, seed, trial_results, figures, summary)
-            for s, n, (_, _, trial_results, figures), summary in zip(scenarios, names, prepared, summaries)]
+    simulations = _Simulations(len(scenarios))
+    for scenario, name in zip(scenarios, names):
+        simulations.prepare(scenario, MEASURES[name])
+    _tools.call_filling("propsim_tools_simulate_each", simulations.records, simulations.outputs, len(scenarios), seed,
+                        simulations.summaries)
+    return [simulations.result(i, s, n, seed) for i, (s, n) in enumerate(zip(scenarios, names))]
 
 
-def _prepared(scenario, measure_number):
-    """The library's record of `scenario` and the outputs it fills (the trial
-    results straight into the array the Result keeps), with that array and
-    the record of the other figures."""
-    record = _struct(scenario, measure_number)
-    trial_results = _NO_RESULTS[:]
-    results = _TrialResults.from_buffer(trial_results)
-    figures = _Figures()
-    at = ctypes.addressof(figures)
-    outputs = _Outputs(ctypes.addressof(results), *(at + offset for offset in _FIGURE_OFFSETS))
-    outputs._buffers = results  # the record holds its address only
-    return record, outputs, trial_results, figures
+def simulate_shared(scenarios: list[Scenario], measure: Optional[str], seed: int, helpers: int,
+                    executor: Optional[Executor] = None, tasks: int = 0) -> list[Result]:
+    """simulate_each's Results, the simulations shared by `helpers` threads of
+    the tools library's own, `tasks` tasks on `executor` (one whose tasks run
+    on threads of this process) and this thread: each takes the next scenario
+    from one count inside the library and gives up the interpreter lock once
+    for all it takes; the library's threads start on each scenario as soon
+    as it is prepared."""
+    names = [measure or s.measure or measure_name(DEFAULT_MEASURE) for s in scenarios]
+    simulations = _Simulations(len(scenarios))
+    batch = ctypes.c_void_p()
+    _tools.call_filling("propsim_tools_batch_start", simulations.records, simulations.outputs,
+                        simulations.summaries, len(scenarios), seed, helpers, ctypes.byref(batch))
+    futures: list[Future] = []
+    try:
+        ready = _tools.batch_ready()
+        for i, (scenario, name) in enumerate(zip(scenarios, names)):
+            simulations.prepare(scenario, MEASURES[name])
+            ready(batch, i + 1)
+        # An executor's task needs the interpreter lock to reach the
+        # library, and would wait for this thread's turn to end (5 ms) while
+        # it prepares: the tasks start once all is ready, as this thread
+        # gives the lock up to join them. Each holds the records it fills,
+        # so that they outlive it whatever becomes of this call.
+        for _ in range(tasks):
+            futures.append(executor.submit(_work_on, batch, simulations))  # type: ignore[union-attr]
+    finally:
+        status, text = _tools.called("propsim_tools_batch_finish", (batch,))
+        # Every scenario is done: a task not yet started is not needed (nor
+        # waited for, which a pool whose workers all wait on calls like this
+        # one would never run); the ones inside the batch's work leave it.
+        wait([future for future in futures if not future.cancel()])
+        _tools.batch_free()(batch)
+    _tools.raise_failure("propsim_tools_batch_finish", status, text)
+    return [simulations.result(i, s, n, seed) for i, (s, n) in enumerate(zip(scenarios, names))]
 
 
-def _result(scenario, measure, seed, trial_results, figures, summary):
-    """The Result of a simulation from its filled outputs and its summary."""
-    return Result(
-        measure=measure, seed=seed, holding_years=scenario["holding_years"], trial_results=trial_results,
-        bin_centres=_BINS.unpack_from(figures, _Figures.bin_centres.offset),
-        bin_shares=_BINS.unpack_from(figures, _Figures.bin_shares.offset),
-        percentiles=_PERCENTILES.unpack_from(figures, _Figures.percentiles.offset),
-        mean_result=figures.mean_result, failure_flag=bool(figures.failure_flag),
-        mean=_figure(summary.mean), standard_error=_figure(summary.standard_error),
-        summary_percentiles=dict(zip(_PERCENTILE_KEYS, map(_figure, summary.percentiles))),
-        threshold=_figure(summary.threshold), share_below_threshold=_figure(summary.share_below_threshold),
-        trials_without_result=summary.trials_without_result, file=scenario.file, name=scenario.name)
-
-
-def _figure(value):
-    """A figure of the summary, None where it is none or not finite, as the
-    program's JSON report gives it (null)."""
-    return value if math.isfinite(value) else None
+def _work_on(batch, _simulations):
+    _tools.batch_work(batch)

@@ -1,6 +1,7 @@
 """simulate_many: results in input order, the same bits serially and on threads."""
 
 import json
+import time
 import unittest
 from unittest import mock
 from concurrent.futures import Executor, Future, ThreadPoolExecutor
@@ -50,6 +51,46 @@ class SimulateMany(unittest.TestCase):
         self.assertEqual(propsim.simulate_many(scenarios, "npv_after_tax", seed=77), one_by_one)
         means = [r.mean for r in one_by_one]
         self.assertEqual(len(set(means)), len(means))  # each result is its own scenario's
+
+    def test_pools_of_any_size_share_the_scenarios_with_the_calling_thread(self):
+        # The calling thread takes scenarios too, so a pool whose worker is
+        # busy elsewhere, or far more workers than scenarios, still gives
+        # every result, in order.
+        scenarios = portfolio()
+        one_by_one = [propsim.simulate(s, "irr_after_tax", seed=5) for s in scenarios]
+        for workers in (1, 32):
+            with ThreadPoolExecutor(max_workers=workers) as threads:
+                busy = threads.submit(time.sleep, 0.2)
+                self.assertEqual(propsim.simulate_many(scenarios, "irr_after_tax", seed=5, executor=threads),
+                                 one_by_one)
+                busy.result()
+
+    def test_a_call_from_a_task_of_the_pool_itself_finishes(self):
+        # The calling task takes every scenario when the pool has no other
+        # worker free: the tasks it handed the pool are not waited for.
+        scenarios = portfolio()
+        with ThreadPoolExecutor(max_workers=1) as threads:
+            inside = threads.submit(propsim.simulate_many, scenarios, "npv_after_tax", seed=3, executor=threads)
+            self.assertEqual(inside.result(timeout=60), propsim.simulate_many(scenarios, "npv_after_tax", seed=3))
+
+    def test_a_failure_while_preparing_stops_the_shared_run_and_is_raised(self):
+        from propsim import simulation
+        prepare = simulation._Simulations.prepare
+        prepared = []
+
+        def fail_at_the_third(simulations, scenario, measure_number):
+            if len(prepared) == 2:
+                raise MemoryError("no room")
+            prepared.append(scenario)
+            prepare(simulations, scenario, measure_number)
+        for executor in (None, ThreadPoolExecutor(max_workers=4)):
+            prepared.clear()
+            with self.subTest(executor=executor), \
+                    mock.patch.object(simulation._Simulations, "prepare", fail_at_the_third), \
+                    self.assertRaisesRegex(MemoryError, "no room"):
+                propsim.simulate_many(portfolio(), "npv_after_tax", seed=1, executor=executor)
+            if executor is not None:
+                executor.shutdown()
 
     def test_one_seed_for_all_and_the_clock_when_none_is_given(self):
         results = propsim.simulate_many([OFFICE, OFFICE, APARTMENTS], "irr_after_tax")

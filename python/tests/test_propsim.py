@@ -172,22 +172,31 @@ class Simulate(unittest.TestCase):
         # refusal must not be summarised (here a callback trace without a callback).
         import ctypes
         from propsim import _tools, simulation
-        record = simulation._struct(propsim.load_scenario(self.scenario), 1)
-        results, figures = simulation._TrialResults(), simulation._Figures()
-        at = ctypes.addressof(figures)
-        outputs = simulation._Outputs(ctypes.addressof(results), *(at + o for o in simulation._FIGURE_OFFSETS))
+        scenario = propsim.load_scenario(self.scenario)
+        one = simulation._Simulations(1)
+        one.prepare(scenario, 1)
         with self.assertRaisesRegex(RuntimeError, r"propsim_simulate refused the call \(error -?\d+\)"):
-            _tools.call_filling("propsim_tools_simulate", ctypes.byref(record), ctypes.byref(outputs), 1,
-                                simulation._TRACE_CALLBACK, simulation._TraceCallback(0), None,
-                                ctypes.byref(simulation._Summary()))
+            _tools.call_filling("propsim_tools_simulate", one.records, one.outputs, 1, simulation._TRACE_CALLBACK,
+                                simulation._TraceCallback(0), None, one.summaries)
         # Several in one call: the first refused one is reported, after a good one.
-        good = simulation._prepared(propsim.load_scenario(self.scenario), 1)
-        refused = simulation._prepared(propsim.load_scenario(self.scenario), 1)
-        refused[0].gross_income = None
-        records = (simulation._Scenario * 2)(good[0], refused[0])
-        outputs = (simulation._Outputs * 2)(good[1], refused[1])
+        several = simulation._Simulations(6)
+        for _ in range(6):
+            several.prepare(scenario, 1)
+        several.records[1].gross_income = None
+        several.records[3].gross_income = None
         with self.assertRaisesRegex(RuntimeError, r"propsim_simulate refused the call \(error -?\d+\)"):
-            _tools.call_filling("propsim_tools_simulate_each", records, outputs, 2, 1, (simulation._Summary * 2)())
+            _tools.call_filling("propsim_tools_simulate_each", several.records, several.outputs, 6, 1,
+                                several.summaries)
+        # Shared by threads, the first refused in the batch's order, whichever thread met it first.
+        for helpers in (0, 5):
+            batch = ctypes.c_void_p()
+            _tools.call_filling("propsim_tools_batch_start", several.records, several.outputs, several.summaries, 6,
+                                1, helpers, ctypes.byref(batch))
+            _tools.batch_ready()(batch, 6)
+            status, text = _tools.called("propsim_tools_batch_finish", (batch,))
+            _tools.batch_free()(batch)
+            self.assertRegex(text, r"^scenario 2 of 6: propsim_simulate refused the call \(error -?\d+\)$")
+            self.assertEqual(status, 2)
 
     def test_failures_are_counted_and_percentiles_of_failed_trials_are_none(self):
         never_pays = dict(self.scenario, gross_income=[0.0] * 30, market_value=[0.0] * 30)

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "file_io.h"
 #include "run_summary.h"
@@ -84,6 +85,40 @@ scenario_input office()
 {
     auto text = read_text_file(PROPSIM_EXAMPLES_DIR "/office-loan-reserve.json");
     return std::get<scenario_input>(parse_scenario(std::get<std::string>(text)));
+}
+
+// The standard error written out in two passes, the mean from the sum.
+double two_pass_standard_error(const std::vector<double>& results)
+{
+    double sum = 0.0;
+    int count = 0;
+    for (const double r : results) {
+        if (r == PROPSIM_NO_SOLUTION) continue;
+        sum += r;
+        ++count;
+    }
+    const double mean = sum / count;
+    double squares = 0.0;
+    for (const double r : results)
+        if (r != PROPSIM_NO_SOLUTION) squares += (r - mean) * (r - mean);
+    return std::sqrt(squares / (count - 1)) / std::sqrt(static_cast<double>(count));
+}
+
+TEST(RunSummary, StandardErrorIsTheTwoPassFormulasToTheBitWhateverMeanIsGiven)
+{
+    // The library's own outputs (its mean is the results' own), and the same
+    // results with a mean that is not theirs, which the summary does not use.
+    const scenario_input s = office();
+    for (const int measure : {PROPSIM_NPV_AFTER_TAX, PROPSIM_IRR_AFTER_TAX}) {
+        simulation_outputs o = run_simulation({&s, measure, 10, 3, false}).outputs;
+        const double expected = two_pass_standard_error(o.trial_results);
+        const measure_info& m = *find_measure(measure);
+        EXPECT_EQ(summarise_run(o, m, 0.08).standard_error, expected) << m.name;
+        o.mean_result = std::nextafter(o.mean_result, 0.0);
+        EXPECT_EQ(summarise_run(o, m, 0.08).standard_error, expected) << m.name;
+        o.mean_result = PROPSIM_NO_SOLUTION;
+        EXPECT_EQ(summarise_run(o, m, 0.08).standard_error, expected) << m.name;
+    }
 }
 
 TEST(SimulationRun, SameSeedSameOutputsAndTheTraceOnlyWhenKept)

@@ -82,6 +82,44 @@ PROPSIM_TOOLS_API int propsim_tools_simulate_each(const propsim_scenario* scenar
                                                   uint32_t seed, propsim_tools_summary* summaries,
                                                   char** document);
 
+/* A batch of simulations that several threads share. */
+typedef struct propsim_tools_batch propsim_tools_batch;
+
+/* Starts a batch of `count` simulations, each of a scenario with its outputs
+ * and its summary as propsim_tools_simulate_each makes them, all with `seed`.
+ * They run on `helpers` threads of the library's own and on every thread of
+ * the host's that calls propsim_tools_batch_work: each thread takes the next
+ * scenario none has taken, and only once the host has made it ready with
+ * propsim_tools_batch_ready, so that the host can prepare the later
+ * scenarios while the first ones run. The scenarios, outputs and summaries
+ * must stay in place until propsim_tools_batch_finish returns. *batch is
+ * the batch, for the calls below; *document is empty on success. */
+PROPSIM_TOOLS_API int propsim_tools_batch_start(const propsim_scenario* scenarios,
+                                                const propsim_outputs* outputs,
+                                                propsim_tools_summary* summaries, size_t count,
+                                                uint32_t seed, unsigned helpers,
+                                                propsim_tools_batch** batch, char** document);
+
+/* The scenarios below `count` are ready to be taken (counts only rise). */
+PROPSIM_TOOLS_API void propsim_tools_batch_ready(propsim_tools_batch* batch, size_t count);
+
+/* Simulates the batch's scenarios in the calling thread, one after another,
+ * until none is left to take (all taken, or the batch finished with none
+ * ready, or a simulation failed). */
+PROPSIM_TOOLS_API void propsim_tools_batch_work(propsim_tools_batch* batch);
+
+/* Closes the batch, works in the calling thread until none is left and
+ * joins the library's threads: every scenario made ready has then been
+ * simulated, unless one failed. The status is that of the first failing
+ * scenario in the batch's order, as for propsim_tools_simulate, and
+ * *document says why, naming it: "scenario 2 of 8: ...". Threads of the host's may still be inside
+ * propsim_tools_batch_work, finishing their last scenario. */
+PROPSIM_TOOLS_API int propsim_tools_batch_finish(propsim_tools_batch* batch, char** document);
+
+/* Releases a batch (NULL is allowed): after propsim_tools_batch_finish, once
+ * every call of propsim_tools_batch_work has returned, none after. */
+PROPSIM_TOOLS_API void propsim_tools_batch_free(propsim_tools_batch* batch);
+
 /* The base-case pro forma of a scenario (its text as for
  * propsim_tools_read_scenario): the unshocked projection year by year and the
  * deterministic NPV and IRR, the document `propsim proforma --json` writes.

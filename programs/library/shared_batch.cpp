@@ -1,0 +1,73 @@
+#include "shared_batch.h"
+
+#include <utility>
+
+namespace propsim_tools {
+
+shared_batch::shared_batch(std::size_t count, std::function<void(std::size_t)> run)
+    : count_(count), run_(std::move(run))
+{
+}
+
+shared_batch::~shared_batch()
+{
+    close();
+    for (auto& helper : helpers_) helper.join();
+}
+
+void shared_batch::start_helpers(unsigned helpers)
+{
+    if (helpers == 0) return;
+    // The first helper starts the others: starting a thread costs tens of
+    // microseconds, which the host's thread spends preparing items instead.
+    helpers_.emplace_back([this, helpers] {
+        std::vector<std::thread> others;
+        try {
+            others.reserve(helpers - 1);
+            for (unsigned i = 1; i < helpers; ++i) others.emplace_back([this] { work(); });
+        } catch (...) {
+            // Fewer threads than asked for: the ones started share the items.
+        }
+        work();
+        for (auto& other : others) other.join();
+    });
+}
+
+void shared_batch::make_ready(std::size_t count)
+{
+    ready_.store(count, std::memory_order_release);
+    ready_.notify_all();
+}
+
+void shared_batch::close()
+{
+    ready_.fetch_or(closed_mark, std::memory_order_release);
+    ready_.notify_all();
+}
+
+void shared_batch::stop() { stopped_.store(true, std::memory_order_relaxed); }
+
+void shared_batch::work()
+{
+    while (!stopped_.load(std::memory_order_relaxed)) {
+        const std::size_t i = next_.fetch_add(1, std::memory_order_relaxed);
+        if (i >= count_) return;
+        std::uint64_t ready = ready_.load(std::memory_order_acquire);
+        while ((ready & ~closed_mark) <= i) {
+            if ((ready & closed_mark) != 0) return;
+            ready_.wait(ready, std::memory_order_acquire);
+            ready = ready_.load(std::memory_order_acquire);
+        }
+        run_(i);
+    }
+}
+
+void shared_batch::finish()
+{
+    close();
+    work();
+    for (auto& helper : helpers_) helper.join();
+    helpers_.clear();
+}
+
+}  // namespace propsim_tools

@@ -1,0 +1,55 @@
+// Items of one batch taken in turn by any number of threads, the host's and
+// a few of the library's own: each thread takes the next item from one
+// shared count, so that no thread waits on another while items are left,
+// and an item is taken only once the host has made it ready, so that the
+// host can prepare the later items while the first ones run.
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <thread>
+#include <vector>
+
+namespace propsim_tools {
+
+class shared_batch {
+public:
+    // run(i) does item i; it must not throw.
+    shared_batch(std::size_t count, std::function<void(std::size_t)> run);
+    shared_batch(const shared_batch&) = delete;
+    shared_batch& operator=(const shared_batch&) = delete;
+    // Closes the batch and joins the helpers.
+    ~shared_batch();
+
+    // Starts `helpers` threads of the batch's own, each working as work()
+    // does; once for a batch.
+    void start_helpers(unsigned helpers);
+    // Items below `count` may be taken from now on; counts only rise.
+    void make_ready(std::size_t count);
+    // No item is made ready after this: threads waiting for one return.
+    void close();
+    // No item is taken after this (the items being run are finished).
+    void stop();
+    // Takes and runs items until none is left to take: all taken, or the
+    // batch closed or stopped with none ready.
+    void work();
+    // close(), work() in this thread, then the helpers joined: every item
+    // made ready has been run, unless the batch was stopped. Threads of the
+    // host's may still be inside work(), finishing their last item.
+    void finish();
+
+private:
+    // The items made ready, with the closed mark in the top bit: waiting
+    // threads wait on one word for both.
+    static constexpr std::uint64_t closed_mark = std::uint64_t{1} << 63;
+    std::size_t count_;
+    std::function<void(std::size_t)> run_;
+    std::atomic<std::uint64_t> ready_{0};
+    std::atomic<std::size_t> next_{0};
+    std::atomic<bool> stopped_{false};
+    std::vector<std::thread> helpers_;
+};
+
+}  // namespace propsim_tools
