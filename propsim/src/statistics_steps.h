@@ -387,19 +387,27 @@ using bucket_starts = std::uint16_t[VALUE_BUCKETS + 2];  // each bucket's first 
 }
 
 // Ascending, in place, each result left as its key (from_total_order_key
-// gives it back), from the buckets' counts.
+// gives it back), from the buckets' counts. Neighbouring buckets of numbers
+// are sorted as one run while their keys together fit one sorting network:
+// a bucket's keys all lie below the next one's, so the run sorted whole is
+// its buckets sorted one by one, and the buckets (five keys each on
+// average) take 600 to 800 calls rather than 2,049, each of which picks its
+// network by the run's count, an indirect branch whose target changes from
+// call to call.
 void sort_into_keys(double* results, const value_buckets& bucket, bucket_starts& first)
 {
     for (int d = 0; d <= VALUE_BUCKETS; ++d) first[d + 1] += first[d];
     spread_by_value(results, bucket, first);
-    for (int d = 0; d <= VALUE_BUCKETS; ++d) {
-        const int count = first[d + 1] - first[d];
-        if (count > SMALL_RUN) {
-            radix_sort(results + first[d], count);
-        } else {
-            sort_small_run(results + first[d], count);
-        }
+    // The NaNs' bucket is sorted on its own: their keys do not follow the
+    // numbers' in the keys' order.
+    int run = first[0];  // the first place of the buckets not yet sorted
+    for (int d = 0; d < VALUE_BUCKETS; ++d) {
+        if (first[d + 1] - run <= NETWORK_RUN) continue;
+        radix_sort(results + run, first[d] - run);
+        run = first[d];
     }
+    radix_sort(results + run, first[VALUE_BUCKETS] - run);
+    radix_sort(results + first[VALUE_BUCKETS], first[VALUE_BUCKETS + 1] - first[VALUE_BUCKETS]);
 }
 
 // Counts the results of each bucket into first[bucket + 1].
