@@ -78,7 +78,7 @@ public:
         {
             const marked_read mark{read_[f]};  // also when reading throws: nothing waits forever
             const std::string& file = options_.scenario_files[f];
-            results_[f] = load_scenario_file(file);
+            results_[f] = std::make_unique<scenario_load_result>(load_scenario_file(file));
             if (auto* checked = std::get_if<checked_scenario>(&*results_[f])) {
                 std::vector<scenario_run> planned = runs_of_file(
                     file, f, checked->scenario, options_.measure, options_.holding_years, seed_);
@@ -119,7 +119,10 @@ private:
     const run_options& options_;
     std::uint32_t seed_;
     std::vector<scenario_run>& runs_;
-    std::vector<std::optional<std::variant<checked_scenario, std::string>>> results_;
+    // Each file's made by the thread that reads it: the 5 KB of a loaded
+    // scenario, held in place for every file, were a fresh page or more a
+    // file for the main thread to fault in before the first run started.
+    std::vector<std::unique_ptr<scenario_load_result>> results_;
     std::vector<std::atomic<bool>> read_;  // file i read, its runs planned
     std::atomic<std::size_t> left_;        // files not yet read
 };
