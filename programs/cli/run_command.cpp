@@ -276,6 +276,11 @@ private:
     std::thread thread_;  // last, so that it starts once the rest is made
 };
 
+// The trial results of the last run this thread made whose results nothing
+// reads after its summary and per-run outputs: the next run on the thread
+// writes its own into them.
+thread_local std::vector<double> spare_trial_results;
+
 std::unique_ptr<output_stream> open_output(const std::string& name)
 {
     auto target = resolve_output(name);
@@ -313,8 +318,9 @@ int run_command(const run_options& options, std::ostream& out, std::ostream& err
         output_gate gate;
 
         // Each run's outputs are written as it ends and its trial results
-        // dropped then, so that a batch holds only what its summary and JSON
-        // need; the trace goes out in run order while they run.
+        // handed to its thread's next run then, so that a batch holds only
+        // what its summary and JSON need; the trace goes out in run order
+        // while they run.
         std::vector<planned_output> csv_outputs, svg_outputs;
         bool report_on_error = false;
         std::unique_ptr<output_stream> trace_stream;
@@ -352,7 +358,8 @@ int run_command(const run_options& options, std::ostream& out, std::ostream& err
             if (!reading.wait_for(run.file_index)) return;  // reported once all are read
             try {
                 run.result = run_simulation(
-                    {run.scenario, run.measure->number, run.holding_years, run.seed, false});
+                    {run.scenario, run.measure->number, run.holding_years, run.seed, false},
+                    std::move(spare_trial_results));
                 run.summary =
                     summarise_run(run.result.outputs, *run.measure, run.scenario->discount_rate);
             } catch (...) {
@@ -368,7 +375,7 @@ int run_command(const run_options& options, std::ostream& out, std::ostream& err
             // The chart of every run's distribution and the workbook need
             // every run's results.
             if (options.cdf_path.empty() && options.xlsx_path.empty())
-                std::vector<double>().swap(run.result.outputs.trial_results);
+                spare_trial_results = std::exchange(run.result.outputs.trial_results, {});
             summary.run_ended(i);
             runs_done.fetch_add(1, std::memory_order_relaxed);
         };
