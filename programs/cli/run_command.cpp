@@ -312,6 +312,10 @@ int run_command(const run_options& options, std::ostream& out, std::ostream& err
         const std::uint32_t seed = options.seed.value_or(propsim_clock_seed());
         const std::vector<std::string>& files = options.scenario_files;
         const std::size_t per_file = batch_reading::runs_per_file(options);
+        // The pass's threads come up while its runs' list is made: a
+        // thread each for its files and runs at most.
+        const std::size_t steps = files.size() * (1 + per_file);
+        start_kept_threads(static_cast<unsigned>(std::min<std::size_t>(threads, steps)));
         std::vector<scenario_run> runs(files.size() * per_file);
         for (std::size_t i = 0; i < runs.size(); ++i) runs[i].file_index = i / per_file;
         batch_reading reading(options, seed, runs);
@@ -402,7 +406,7 @@ int run_command(const run_options& options, std::ostream& out, std::ostream& err
                 const std::size_t done = runs_done.load();
                 if (gate.is_open() && done > 0) runs_progress(done, runs.size());
             };
-        for_each_in_parallel(files.size() + runs.size(), threads, 0, step, progress);
+        for_each_in_parallel(steps, threads, 0, step, progress);
         if (trace) trace->wait();
 
         std::ostream& report = report_on_error ? err : out;
