@@ -1,6 +1,7 @@
 #include "simulation_run.h"
 
 #include <stdexcept>
+#include <utility>
 
 namespace propsim_tools {
 namespace {
@@ -75,11 +76,18 @@ void trace_simulation(const simulation_request& request, const trace_consumer& c
 
 simulation_result run_simulation(const simulation_request& request)
 {
+    return run_simulation(request, std::vector<double>(PROPSIM_TRIAL_COUNT));
+}
+
+simulation_result run_simulation(const simulation_request& request,
+                                 std::vector<double> trial_results)
+{
     simulation_result result;
     // Room for a call's three lines per trial (about 74 bytes together), so
     // that the buffer is made once.
     if (request.keep_trace) result.trace.reserve(std::size_t{PROPSIM_TRIAL_COUNT} * 80);
     simulation_outputs& o = result.outputs;
+    o.trial_results = std::move(trial_results);
     o.trial_results.resize(PROPSIM_TRIAL_COUNT);
     const propsim_scenario scenario =
         scenario_view(*request.scenario, request.measure, request.holding_years);

@@ -44,6 +44,14 @@ struct simulation_result {
 // Runs the simulation; throws std::runtime_error if the library refuses it.
 simulation_result run_simulation(const simulation_request& request);
 
+// The same, the trial results written into `trial_results`, which the result
+// then holds: sized to PROPSIM_TRIAL_COUNT if it is not, its values left as
+// they are, since the library writes every trial's result (NO_SOLUTION where
+// it has none). A caller making many runs hands the buffer of a run it no
+// longer reads to the next, which then neither allocates nor clears 80 KB.
+simulation_result run_simulation(const simulation_request& request,
+                                 std::vector<double> trial_results);
+
 // Receives trace lines, a block of whole lines at a time; false when it
 // takes no more (the rest of the call's lines are then dropped).
 using trace_consumer = std::function<bool(std::string_view lines)>;

@@ -78,7 +78,7 @@ public:
         {
             const marked_read mark{read_[f]};  // also when reading throws: nothing waits forever
             const std::string& file = options_.scenario_files[f];
-            results_[f] = load_scenario_file(file);
+            results_[f] = std::make_unique<scenario_load_result>(load_scenario_file(file));
             if (auto* checked = std::get_if<checked_scenario>(&*results_[f])) {
                 std::vector<scenario_run> planned = runs_of_file(
                     file, f, checked->scenario, options_.measure, options_.holding_years, seed_);
@@ -119,7 +119,10 @@ private:
     const run_options& options_;
     std::uint32_t seed_;
     std::vector<scenario_run>& runs_;
-    std::vector<std::optional<std::variant<checked_scenario, std::string>>> results_;
+    // Each file's made by the thread that reads it: the 5 KB of a loaded
+    // scenario, held in place for every file, were a fresh page or more a
+    // file for the main thread to fault in before the first run started.
+    std::vector<std::unique_ptr<scenario_load_result>> results_;
     std::vector<std::atomic<bool>> read_;  // file i read, its runs planned
     std::atomic<std::size_t> left_;        // files not yet read
 };
@@ -273,6 +276,11 @@ private:
     std::thread thread_;  // last, so that it starts once the rest is made
 };
 
+// The trial results of the last run this thread made whose results nothing
+// reads after its summary and per-run outputs: the next run on the thread
+// writes its own into them.
+thread_local std::vector<double> spare_trial_results;
+
 std::unique_ptr<output_stream> open_output(const std::string& name)
 {
     auto target = resolve_output(name);
@@ -304,14 +312,19 @@ int run_command(const run_options& options, std::ostream& out, std::ostream& err
         const std::uint32_t seed = options.seed.value_or(propsim_clock_seed());
         const std::vector<std::string>& files = options.scenario_files;
         const std::size_t per_file = batch_reading::runs_per_file(options);
+        // The pass's threads come up while its runs' list is made: a
+        // thread each for its files and runs at most.
+        const std::size_t steps = files.size() * (1 + per_file);
+        start_kept_threads(static_cast<unsigned>(std::min<std::size_t>(threads, steps)));
         std::vector<scenario_run> runs(files.size() * per_file);
         for (std::size_t i = 0; i < runs.size(); ++i) runs[i].file_index = i / per_file;
         batch_reading reading(options, seed, runs);
         output_gate gate;
 
         // Each run's outputs are written as it ends and its trial results
-        // dropped then, so that a batch holds only what its summary and JSON
-        // need; the trace goes out in run order while they run.
+        // handed to its thread's next run then, so that a batch holds only
+        // what its summary and JSON need; the trace goes out in run order
+        // while they run.
         std::vector<planned_output> csv_outputs, svg_outputs;
         bool report_on_error = false;
         std::unique_ptr<output_stream> trace_stream;
@@ -349,7 +362,8 @@ int run_command(const run_options& options, std::ostream& out, std::ostream& err
             if (!reading.wait_for(run.file_index)) return;  // reported once all are read
             try {
                 run.result = run_simulation(
-                    {run.scenario, run.measure->number, run.holding_years, run.seed, false});
+                    {run.scenario, run.measure->number, run.holding_years, run.seed, false},
+                    std::move(spare_trial_results));
                 run.summary =
                     summarise_run(run.result.outputs, *run.measure, run.scenario->discount_rate);
             } catch (...) {
@@ -365,7 +379,7 @@ int run_command(const run_options& options, std::ostream& out, std::ostream& err
             // The chart of every run's distribution and the workbook need
             // every run's results.
             if (options.cdf_path.empty() && options.xlsx_path.empty())
-                std::vector<double>().swap(run.result.outputs.trial_results);
+                spare_trial_results = std::exchange(run.result.outputs.trial_results, {});
             summary.run_ended(i);
             runs_done.fetch_add(1, std::memory_order_relaxed);
         };
@@ -392,7 +406,7 @@ int run_command(const run_options& options, std::ostream& out, std::ostream& err
                 const std::size_t done = runs_done.load();
                 if (gate.is_open() && done > 0) runs_progress(done, runs.size());
             };
-        for_each_in_parallel(files.size() + runs.size(), threads, 0, step, progress);
+        for_each_in_parallel(steps, threads, 0, step, progress);
         if (trace) trace->wait();
 
         std::ostream& report = report_on_error ? err : out;

@@ -46,6 +46,28 @@ public:
         return true;
     }
 
+    // Has `helpers` threads started in the background, by the first of them,
+    // so that they come up while the caller goes on; a pass then finds them
+    // waiting. A thread that cannot be started leaves fewer to share a pass.
+    void start_in_background(std::size_t helpers)
+    {
+        std::size_t more = 0;
+        {
+            const std::lock_guard guard(lock_);
+            if (started_ >= helpers) return;
+            more = helpers - started_;
+            started_ = helpers;
+        }
+        std::thread([this, more] {
+            try {
+                for (std::size_t t = 1; t < more; ++t) std::thread([this] { serve(); }).detach();
+            } catch (...) {
+                // Fewer threads: the ones started share the passes.
+            }
+            serve();
+        }).detach();
+    }
+
 private:
     [[noreturn]] void serve()
     {
@@ -85,6 +107,12 @@ kept_threads* the_kept_threads()
 }  // namespace
 
 void keep_threads_between_passes() { threads_kept.store(true, std::memory_order_relaxed); }
+
+void start_kept_threads(unsigned threads)
+{
+    if (kept_threads* const kept = the_kept_threads(); kept != nullptr && threads > 1)
+        kept->start_in_background(threads - 1);
+}
 
 void for_each_in_parallel(std::size_t count, unsigned threads, std::size_t window,
                           const std::function<void(std::size_t)>& work,

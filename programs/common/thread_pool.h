@@ -30,6 +30,11 @@ void for_each_in_parallel(std::size_t count, unsigned threads, std::size_t windo
 // child threads the child does not have).
 void keep_threads_between_passes();
 
+// Where threads are kept: starts those a pass on `threads` threads uses, in
+// the background, for a caller that has work of its own to do before the
+// pass (starting fourteen threads one after another takes about 1 ms).
+void start_kept_threads(unsigned threads);
+
 // The number of threads to use when none is asked for: one per core.
 unsigned default_thread_count();
 
