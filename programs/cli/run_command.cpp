@@ -417,7 +417,8 @@ int run_command(const run_options& options, std::ostream& out, std::ostream& err
         };
 
         // A summary lost is a failure: no output is put in place without it.
-        report << summary_heading(seed) << summary.text(threads);
+        report << summary_heading(seed);
+        summary.write(report, threads);
         report_complete();
 
         // Every output complete, then the regular files renamed into place.
