@@ -115,6 +115,9 @@ public:
         if (!all_good) throw bad_input("");
     }
 
+    // The files read, handed over whole once the batch is done with them.
+    std::vector<std::unique_ptr<scenario_load_result>> take_files() { return std::move(results_); }
+
 private:
     const run_options& options_;
     std::uint32_t seed_;
@@ -300,6 +303,23 @@ std::unique_ptr<output_stream> write_output(const std::string& name, const std::
     return out;
 }
 
+// A finished batch's runs and the files they point into. The process ends
+// once its batch is written, and giving back a batch's thousands of blocks
+// one at a time only delays that, so the last batch is kept, reachable, for
+// the process's end to take back at once; a process that makes several,
+// one after another, frees each batch as the next one ends.
+void keep_until_exit(std::vector<scenario_run> runs,
+                     std::vector<std::unique_ptr<scenario_load_result>> files)
+{
+    struct finished_batch {
+        std::vector<scenario_run> runs;
+        std::vector<std::unique_ptr<scenario_load_result>> files;
+    };
+    static auto* const kept = new finished_batch;  // never freed, always reachable
+    kept->runs = std::move(runs);
+    kept->files = std::move(files);
+}
+
 }  // namespace
 
 int run_command(const run_options& options, std::ostream& out, std::ostream& err)
@@ -417,7 +437,8 @@ int run_command(const run_options& options, std::ostream& out, std::ostream& err
         };
 
         // A summary lost is a failure: no output is put in place without it.
-        report << summary_heading(seed) << summary.text(threads);
+        report << summary_heading(seed);
+        summary.write(report, threads);
         report_complete();
 
         // Every output complete, then the regular files renamed into place.
@@ -441,6 +462,7 @@ int run_command(const run_options& options, std::ostream& out, std::ostream& err
             if (!s->target().is_standard_output())
                 report << "wrote " << terminal_text(s->target().name) << "\n";
         report_complete();
+        keep_until_exit(std::move(runs), reading.take_files());
         return exit_ok;
     } catch (const bad_input& e) {
         if (*e.what() != '\0') err << "propsim: " << terminal_text(e.what()) << "\n";

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <sstream>
 #include <vector>
 
 #include "number_format.h"
@@ -204,40 +205,41 @@ void summary_builder::run_ended(std::size_t i)
         blocks_[file] = scenario_block(files_[file], unicode_);
 }
 
-std::string summary_builder::text(unsigned threads)
+void summary_builder::write(std::ostream& out, unsigned threads)
 {
     const bool several_files = files_.size() > 1;
     if (several_files)
         for (std::size_t i = 0; i < runs_.size(); ++i)
             if (difference_made_[i] == 0) difference_rows_[i] = difference_row(files_[0], runs_[i]);
-    // The files' tables joined, and the overview's two tables laid out, at
-    // once.
-    std::array<std::string, 3> parts;
+    // The files' tables written out one after another while the overview's
+    // two tables are laid out: joining the tables first only copied them.
+    std::array<std::string, 2> overview;
     for_each_in_parallel(
-        parts.size(), threads, 0,
+        overview.size() + 1, threads, 0,
         [&](std::size_t part) {
             if (part == 0) {
-                for (const std::string& block : blocks_) {
-                    parts[0] += '\n';
-                    parts[0] += block;
-                }
+                for (const std::string& block : blocks_) out << '\n' << block;
             } else if (several_files && part == 1) {
-                parts[1] = "\noverview\n" + table_text({"file", "measure", "mean", "P5", "P50",
-                                                        "P95", "share below", "no result"},
-                                                       overview_rows_);
+                overview[0] = "\noverview\n" + table_text({"file", "measure", "mean", "P5", "P50",
+                                                           "P95", "share below", "no result"},
+                                                          overview_rows_);
             } else if (several_files &&
                        std::any_of(difference_rows_.begin(), difference_rows_.end(),
                                    [](const table_row& row) { return !row.empty(); })) {
-                parts[2] =
+                overview[1] =
                     "\ndifference to " + terminal_text(runs_.front().file) + "\n" +
                     table_text({"file", "measure", "mean", "P5", "P50", "P95"}, difference_rows_);
             }
         },
         {});
-    std::string out = std::move(parts[0]);
-    out += parts[1];
-    out += parts[2];
-    return out;
+    out << overview[0] << overview[1];
+}
+
+std::string summary_builder::text(unsigned threads)
+{
+    std::ostringstream out;
+    write(out, threads);
+    return std::move(out).str();
 }
 
 std::string summary_report(std::span<const scenario_run> runs, bool unicode, unsigned threads)

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <ostream>
 #include <span>
 #include <string>
 #include <vector>
@@ -20,7 +21,8 @@ std::string summary_heading(std::uint32_t seed);
 
 // The summary's text made piece by piece as the runs end, on the threads
 // that ran them: a file's table once its last run has ended, a run's rows of
-// the overview as it ends; text() joins them once every run has ended.
+// the overview as it ends; write() or text() puts them together once every
+// run has ended.
 // Runs of one file stand together, in the order given.
 class summary_builder {
 public:
@@ -30,9 +32,13 @@ public:
     // from different threads at once; one call for each run.
     void run_ended(std::size_t i);
 
-    // The whole summary, as summary_report gives it, its last parts joined
-    // on up to `threads` threads; once, after every run_ended (the rows are
-    // moved into it).
+    // The whole summary, as summary_report gives it, written to `out`, its
+    // last parts laid out on up to `threads` threads; once, after every
+    // run_ended (the rows are moved into it). A failed write is left in
+    // `out`'s state.
+    void write(std::ostream& out, unsigned threads = 1);
+
+    // The same summary as one text.
     std::string text(unsigned threads = 1);
 
 private:
