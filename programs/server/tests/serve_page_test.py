@@ -217,9 +217,7 @@ class PageTest(unittest.TestCase):
         years.send_keys("12", Keys.TAB)
         self.driver.find_element(By.ID, "save-file").click()
         saved = os.path.join(folder, "office-loan-reserve.json")
-        WebDriverWait(self.driver, 30).until(lambda d: os.path.exists(saved))
-        with open(saved) as f:
-            scenario = json.load(f)
+        scenario = json.loads(self.downloaded(folder, "office-loan-reserve.json"))
         self.assertEqual(scenario["holding_years"], 12)
         self.assertEqual(scenario["gross_income"], {"start": 312000, "growth": 0.025})
         # It is the example with the change, and runs as the program runs it.
@@ -430,8 +428,19 @@ class PageTest(unittest.TestCase):
                 and m["params"]["request"]["url"] != "file://" + path]
 
     def downloaded(self, folder, name):
+        """The file's bytes once Chromium has finished it: the name can show
+        up empty before the bytes are written, so wait for a size that holds
+        between two looks and for no partial download left in the folder."""
         path = os.path.join(folder, name)
-        WebDriverWait(self.driver, 60).until(lambda d: os.path.exists(path))
+        sizes = []
+
+        def finished(_):
+            if not os.path.exists(path) or any(f.endswith(".crdownload") for f in os.listdir(folder)):
+                sizes.clear()
+                return False
+            sizes.append(os.path.getsize(path))
+            return len(sizes) >= 2 and sizes[-1] == sizes[-2] > 0
+        WebDriverWait(self.driver, 60, poll_frequency=0.2).until(finished)
         with open(path, "rb") as f:
             return f.read()
 
