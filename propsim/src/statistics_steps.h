@@ -261,12 +261,15 @@ struct value_buckets {
 
     // The bucket's place clamped rather than branched on, since a share of
     // the results lies beyond the span: `b > 0.0 ? b : 0.0` also takes the
-    // not-a-number of an infinite result times a scale of 0 to bucket 0.
+    // not-a-number of an infinite result times a scale of 0 to bucket 0. A
+    // NaN's bucket is picked last, also without a branch: with none, a loop
+    // over many results works out several at once in vectors.
     int operator()(double x) const
     {
-        if (x != x) return VALUE_BUCKETS;  // NaN
         const double b = (x - lowest) * scale;
-        return static_cast<int>(std::min(b > 0.0 ? b : 0.0, VALUE_BUCKETS - 1.0));
+        const double clamped = std::min(b > 0.0 ? b : 0.0, VALUE_BUCKETS - 1.0);
+        const int place = static_cast<int>(clamped);
+        return x != x ? VALUE_BUCKETS : place;  // NaN
     }
 };
 
@@ -410,10 +413,20 @@ void sort_into_keys(double* results, const value_buckets& bucket, bucket_starts&
     radix_sort(results + first[VALUE_BUCKETS], first[VALUE_BUCKETS + 1] - first[VALUE_BUCKETS]);
 }
 
-// Counts the results of each bucket into first[bucket + 1].
+// Counts the results of each bucket into first[bucket + 1]: a chunk's
+// buckets are worked out first, in a loop without stores to the counts that
+// the compiler takes several results at a time, then counted one by one.
+inline constexpr int COUNT_CHUNK = 256;
+
 void count_buckets(const double* results, int n, const value_buckets& bucket, bucket_starts& first)
 {
-    for (int i = 0; i < n; ++i) ++first[bucket(results[i]) + 1];
+    std::uint16_t chunk[COUNT_CHUNK];
+    for (int from = 0; from < n; from += COUNT_CHUNK) {
+        const int size = std::min(COUNT_CHUNK, n - from);
+        for (int i = 0; i < size; ++i)
+            chunk[i] = static_cast<std::uint16_t>(bucket(results[from + i]));
+        for (int i = 0; i < size; ++i) ++first[chunk[i] + 1];
+    }
 }
 
 // Where the NO_SOLUTION entries stand among the sorted keys: equal results
