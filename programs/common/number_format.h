@@ -20,8 +20,9 @@ std::string format_ratio(double value);
 // magnitude on the axis.
 std::string format_tick(double value, double spacing, double axis_magnitude, bool is_rate);
 
-// The shortest text that reads back as the same double: "0.1", "1000000",
-// and exponent form only for very large or small magnitudes ("1e+300").
+// The shortest text that reads back as the same double: plain decimals from
+// 1e-5 up to 1e15 ("0.1", "1000000"); beyond them, plain or exponent form,
+// whichever is shorter ("1e+300", but "-123456789012345667584").
 std::string exact_number(double value);
 
 }  // namespace propsim_tools
