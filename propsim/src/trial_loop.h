@@ -312,12 +312,15 @@ private:
 };
 
 // Each round of a block waits on the one before (the next rates come from
-// the values), so three blocks take turns, each one's values worked out a
+// the values), so several blocks take turns, each one's values worked out a
 // turn ahead of taking them in: the processor has several blocks' rounds in
-// flight at once. Three is the count past which more blocks gained little
-// and would take the call past its stack bound (bench/README.md has the
-// measurements). Blocks are drawn in order whichever takes the next.
-inline constexpr std::size_t RATE_BLOCKS_IN_TURN = 3;
+// flight at once. Blocks of four lanes take four turns, the others three:
+// the counts past which more blocks gained little (with eight lanes a fourth
+// block gained nothing, with four lanes a fifth lost), each within the
+// call's stack bound (bench/README.md has the measurements). Blocks are
+// drawn in order whichever takes the next.
+template <class L>
+inline constexpr std::size_t RATE_BLOCKS_IN_TURN = lane_count<L> == 4 ? 4 : 3;
 
 template <class L, std::size_t... I>
 PROPSIM_INLINE void run_rate_blocks(const trial_setup& t, std::index_sequence<I...>)
@@ -348,7 +351,7 @@ PROPSIM_INLINE void run_rate_blocks(const trial_setup& t, std::index_sequence<I.
 template <class L>
 PROPSIM_INLINE void run_rate_trials(const trial_setup& t)
 {
-    run_rate_blocks<L>(t, std::make_index_sequence<RATE_BLOCKS_IN_TURN>{});
+    run_rate_blocks<L>(t, std::make_index_sequence<RATE_BLOCKS_IN_TURN<L>>{});
 }
 
 // The two kinds of measure in frames of their own, so that the stack of the
