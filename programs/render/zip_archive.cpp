@@ -2,8 +2,11 @@
 
 #include <limits>
 #include <set>
+#include <utility>
 
 #include <zlib.h>
+
+#include "deflated.h"
 
 namespace propsim_tools {
 namespace {
@@ -153,22 +156,11 @@ std::string inflated(std::string_view data, const central_entry& e)
     return out;
 }
 
-std::string deflated(const zip_member& m)
+std::string deflated_member(const zip_member& m)
 {
-    z_stream s{};
-    if (deflateInit2(&s, Z_DEFAULT_COMPRESSION, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) !=
-        Z_OK)
-        throw zip_error("cannot start zlib's deflate");
-    std::string out(deflateBound(&s, static_cast<uLong>(m.content.size())), '\0');
-    s.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(m.content.data()));
-    s.avail_in = static_cast<uInt>(m.content.size());
-    s.next_out = reinterpret_cast<Bytef*>(out.data());
-    s.avail_out = static_cast<uInt>(out.size());
-    const int status = deflate(&s, Z_FINISH);
-    out.resize(s.total_out);
-    deflateEnd(&s);
-    if (status != Z_STREAM_END) throw zip_error("cannot deflate " + quoted_name(m.name));
-    return out;
+    auto data = deflated(m.content, deflate_wrapper::none, DEFLATE_DEFAULT);
+    if (!data) throw zip_error("cannot deflate " + quoted_name(m.name));
+    return std::move(*data);
 }
 
 // The fields a local header and a central directory entry share, from
@@ -246,7 +238,7 @@ std::string zip_archive_bytes(const std::vector<zip_member>& members)
         if (m.name.empty() || m.name.size() > std::numeric_limits<std::uint16_t>::max() ||
             m.content.size() > LARGEST_SIZE)
             throw zip_error("the member " + quoted_name(m.name) + " does not fit an archive");
-        const std::string data = deflated(m);
+        const std::string data = deflated_member(m);
         const std::uint32_t crc = crc_of(m.content);
         if (out.size() > LARGEST_SIZE || data.size() > LARGEST_SIZE)
             throw zip_error("the archive passes 4 GiB at " + quoted_name(m.name));

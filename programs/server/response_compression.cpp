@@ -1,9 +1,9 @@
 #include "response_compression.h"
 
 #include <stdexcept>
+#include <utility>
 
-#include <zlib.h>
-
+#include "deflated.h"
 #include "http_text.h"
 
 namespace propsim_tools {
@@ -60,20 +60,9 @@ bool accepts_gzip(std::string_view accept_encoding)
 
 std::string gzip_compressed(std::string_view bytes)
 {
-    z_stream stream{};
-    // 15 bits of window, and 16 more for the gzip wrapper instead of zlib's.
-    if (deflateInit2(&stream, Z_BEST_SPEED, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY) != Z_OK)
-        throw std::runtime_error("gzip: cannot start the compressor");
-    std::string out(deflateBound(&stream, static_cast<uLong>(bytes.size())), '\0');
-    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes.data()));
-    stream.avail_in = static_cast<uInt>(bytes.size());
-    stream.next_out = reinterpret_cast<Bytef*>(out.data());
-    stream.avail_out = static_cast<uInt>(out.size());
-    const int result = deflate(&stream, Z_FINISH);
-    out.resize(stream.total_out);
-    deflateEnd(&stream);
-    if (result != Z_STREAM_END) throw std::runtime_error("gzip: the compressor did not finish");
-    return out;
+    auto out = deflated(bytes, deflate_wrapper::gzip, DEFLATE_FASTEST);
+    if (!out) throw std::runtime_error("gzip: the compressor did not finish");
+    return std::move(*out);
 }
 
 void compress_for_client(http_response& response, std::string_view accept_encoding)
