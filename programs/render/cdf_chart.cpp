@@ -40,8 +40,8 @@ std::string run_label(const scenario_run& run, bool with_measure)
 
 frame lay_out(double width, std::span<const scenario_run> runs, bool with_measure)
 {
-    const bool narrow = width < 480.0;
-    const double margin = narrow ? 8.0 : 20.0;
+    const chart_sides sides = sides_of(width);
+    const double margin = sides.margin;
     double widest = 0.0;
     for (const scenario_run& run : runs)
         widest = std::max(widest, text_width(run_label(run, with_measure), small_text_size));
@@ -51,9 +51,7 @@ frame lay_out(double width, std::span<const scenario_run> runs, bool with_measur
         return {width, margin, left, width - margin - label - key_gap - key_line - 16.0,
                 true,  label};
     }
-    return {width, margin,
-            left,  width - (narrow ? 24.0 : 40.0),
-            false, width - 2 * margin - key_line - key_gap};
+    return {width, margin, left, sides.plot_right, false, width - 2 * margin - key_line - key_gap};
 }
 
 // A colour per run of a panel, dashed once the colours have all been used.
@@ -194,13 +192,10 @@ std::string cdf_svg(std::span<const scenario_run> runs, double requested_width)
     const bool with_measure = measures.size() > 1;
     const frame f = lay_out(width, runs, with_measure);
     svg_writer svg(width);
-    double top = svg.paragraph(f.margin, 28, "Cumulative distribution of every run",
-                               title_text_size, f.line_width(), 21, "font-weight=\"bold\"");
-    top = svg.paragraph(f.margin, top - 1,
-                        format_amount(PROPSIM_TRIAL_COUNT) + " trials a run, seed " +
-                            std::to_string(runs.front().seed) +
-                            "; trials without a result count at the bottom",
-                        body_text_size, f.line_width(), 17, "fill=\"#444\"");
+    double top = svg.heading(f.margin, "Cumulative distribution of every run",
+                             format_amount(PROPSIM_TRIAL_COUNT) + " trials a run, seed " +
+                                 std::to_string(runs.front().seed) +
+                                 "; trials without a result count at the bottom");
     for (const auto* panel : {&amounts, &rates})
         if (!panel->empty()) top = draw_panel(svg, f, *panel, top + 6, with_measure) + 16;
     return svg.finish(top - 8);

@@ -188,18 +188,15 @@ std::string histogram_svg(const scenario_run& run, double requested_width)
     const double width = chart_width(requested_width);
     const bin_layout bins = lay_out_bins(run);
     const auto [y, ticks] = share_scale(run);
-    const bool narrow = width < 480.0;
-    frame f{width, narrow ? 8.0 : 20.0, share_axis_left(ticks), width - (narrow ? 24.0 : 40.0)};
+    const chart_sides sides = sides_of(width);
+    frame f{width, sides.margin, share_axis_left(ticks), sides.plot_right};
 
     svg_writer svg(width);
-    const std::string title = (run.scenario->name.empty() ? run.stem : run.scenario->name);
-    double top = svg.paragraph(f.margin, 28, title, title_text_size, f.line_width(), 21,
-                               "font-weight=\"bold\"");
-    top = svg.paragraph(
-        f.margin, top - 1,
-        std::string(run.measure->title) + ", sold after year " + std::to_string(run.holding_years) +
-            ", " + format_amount(PROPSIM_TRIAL_COUNT) + " trials, seed " + std::to_string(run.seed),
-        body_text_size, f.line_width(), 17, "fill=\"#444\"");
+    double top = svg.heading(f.margin, run.scenario->name.empty() ? run.stem : run.scenario->name,
+                             std::string(run.measure->title) + ", sold after year " +
+                                 std::to_string(run.holding_years) + ", " +
+                                 format_amount(PROPSIM_TRIAL_COUNT) + " trials, seed " +
+                                 std::to_string(run.seed));
 
     const bool charted = run.summary.trials_with_result > 0 && std::isfinite(bins.x.low) &&
                          std::isfinite(bins.x.high);

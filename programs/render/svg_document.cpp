@@ -22,6 +22,12 @@ std::optional<std::string> chart_width_problem(double width)
            format_amount(widest_chart_width);
 }
 
+chart_sides sides_of(double width)
+{
+    const bool narrow = width < 480.0;
+    return {narrow, narrow ? 8.0 : 20.0, width - (narrow ? 24.0 : 40.0)};
+}
+
 std::string coordinate(double v)
 {
     std::array<char, 32> buffer{};
@@ -171,6 +177,14 @@ void svg_writer::polyline(const std::string& points, const std::string& style,
 {
     out += "<polyline points=\"" + points + "\" fill=\"none\" " + style;
     out += tooltip.empty() ? "/>\n" : "><title>" + xml_escaped(tooltip) + "</title></polyline>\n";
+}
+
+double svg_writer::heading(double margin, std::string_view title, std::string_view subtitle)
+{
+    const double line_width = width - 2 * margin;
+    const double y =
+        paragraph(margin, 28, title, title_text_size, line_width, 21, "font-weight=\"bold\"");
+    return paragraph(margin, y - 1, subtitle, body_text_size, line_width, 17, "fill=\"#444\"");
 }
 
 void svg_writer::upward_text(double x, double y, const std::string& content)

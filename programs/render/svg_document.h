@@ -32,6 +32,16 @@ double chart_width(double requested);
 // Why a chart cannot be drawn `width` pixels wide, or nothing.
 std::optional<std::string> chart_width_problem(double width);
 
+// A chart's sides at its width: the margin its text keeps at either side,
+// and where its plot ends on the right, leaving room for the last tick's
+// label. A narrow chart (a phone's) keeps less of its width for them.
+struct chart_sides {
+    bool narrow;
+    double margin;
+    double plot_right;
+};
+chart_sides sides_of(double width);
+
 // A coordinate to one decimal place.
 std::string coordinate(double v);
 
@@ -78,6 +88,9 @@ struct svg_writer {
               const std::string& tooltip = "");
     void polyline(const std::string& points, const std::string& style,
                   const std::string& tooltip = "");
+    // A chart's bold title and the line below it, each wrapped between the
+    // margins; returns the baseline after the second.
+    double heading(double margin, std::string_view title, std::string_view subtitle);
     // A bold title turned to read upwards, centred at (x, y).
     void upward_text(double x, double y, const std::string& content);
     // The document, its height now known, with a white background.

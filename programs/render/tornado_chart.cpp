@@ -61,15 +61,13 @@ std::string tornado_svg(const sensitivity_result& r, const scenario_input& scena
 {
     const double width = chart_width(requested_width);
     const measure_info& m = *r.measure;
-    const bool narrow = width < 480.0;
-    const double margin = narrow ? 8.0 : 20.0;
+    const chart_sides sides = sides_of(width);
+    const double margin = sides.margin;
     svg_writer svg(width);
-    double y = svg.paragraph(margin, 28, scenario.name.empty() ? "Sensitivity" : scenario.name,
-                             title_text_size, width - 2 * margin, 21, "font-weight=\"bold\"");
-    y = svg.paragraph(margin, y - 1,
-                      std::string(m.title) + " (mean of " + format_amount(PROPSIM_TRIAL_COUNT) +
-                          " trials, seed " + std::to_string(r.seed) + "), " + moves_text(r),
-                      body_text_size, width - 2 * margin, 17, "fill=\"#444\"");
+    double y =
+        svg.heading(margin, scenario.name.empty() ? "Sensitivity" : scenario.name,
+                    std::string(m.title) + " (mean of " + format_amount(PROPSIM_TRIAL_COUNT) +
+                        " trials, seed " + std::to_string(r.seed) + "), " + moves_text(r));
     if (!r.base.mean || !std::isfinite(*r.base.mean)) {
         y = svg.paragraph(width / 2, y + 30, "The base case has no finite mean: nothing to chart.",
                           message_text_size, width - 2 * margin, 20, "text-anchor=\"middle\"");
@@ -83,9 +81,9 @@ std::string tornado_svg(const sensitivity_result& r, const scenario_input& scena
     double longest = 0.0;
     for (const moved_input& input : r.inputs)
         longest = std::max(longest, text_width(input.field, small_text_size));
-    const double name_width = std::min(longest, width * (narrow ? 0.38 : 0.3));
+    const double name_width = std::min(longest, width * (sides.narrow ? 0.38 : 0.3));
     const double plot_left = margin + name_width + 8;
-    const double plot_right = width - (narrow ? 24.0 : 40.0);
+    const double plot_right = sides.plot_right;
     const axis x = value_range(r);
     const double base_x = x.position(*r.base.mean, plot_left, plot_right);
 
