@@ -4,6 +4,8 @@
 
 namespace propsim_tools {
 
+std::string file_stem(std::string_view file) { return std::filesystem::path(file).stem().string(); }
+
 std::vector<scenario_run> runs_of_file(const std::string& file, std::size_t file_index,
                                        const scenario_input& scenario,
                                        std::string_view measure_option,
@@ -11,7 +13,7 @@ std::vector<scenario_run> runs_of_file(const std::string& file, std::size_t file
 {
     const std::vector<const measure_info*> measures =
         chosen_measures(measure_option, scenario.measure);
-    const std::string stem = std::filesystem::path(file).stem().string();
+    const std::string stem = file_stem(file);
     std::vector<scenario_run> runs(measures.size());
     for (std::size_t i = 0; i < measures.size(); ++i) {
         scenario_run& run = runs[i];

@@ -27,6 +27,11 @@ struct scenario_run {
     run_summary summary{};
 };
 
+// A scenario file's name without its folders and extension ("office" for
+// "data/office.json"): its runs' stem, which names their outputs and titles
+// a scenario without a name.
+std::string file_stem(std::string_view file);
+
 // The runs of one scenario file, the program's and the server's alike: one
 // for each measure `measure_option` asks for (see chosen_measures), in the
 // measures' order, all with `seed`, over `holding_years` where given, else

@@ -1,7 +1,6 @@
 #include "web_api.h"
 
 #include <algorithm>
-#include <filesystem>
 #include <limits>
 
 #include <nlohmann/json.hpp>
@@ -263,7 +262,7 @@ api_reply workbook_reply(std::string bytes, std::string_view file, std::string_v
 std::string download_name(std::string_view file, std::string_view suffix)
 {
     // The stem as the run's, which titles the report of a file without a name.
-    const std::string stem = std::filesystem::path(file).stem().string();
+    const std::string stem = file_stem(file);
     std::string name;
     for (const char c : std::string_view(stem).substr(0, 64)) {
         const bool safe = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
