@@ -389,6 +389,12 @@ class _TraceRelay:
             self.failure = failure
 
 
+def _measure_of(scenario: Scenario, measure: Optional[str]) -> str:
+    """The measure's name a simulation of the scenario takes: the one asked
+    for, else the file's own, else the default, as the program does."""
+    return measure or scenario.measure or measure_name(DEFAULT_MEASURE)
+
+
 def simulate(scenario: ScenarioSource, measure: Optional[Union[str, int]] = None, seed: Optional[int] = None,
              trace: Optional[Callable[[str], Any]] = None) -> Result:
     """Runs 10,000 trials of `scenario` valued by `measure`.
@@ -413,7 +419,7 @@ def simulate(scenario: ScenarioSource, measure: Optional[Union[str, int]] = None
     seed = clock_seed() if seed is None else check_seed(seed)
     if not isinstance(scenario, Scenario):
         scenario = load_scenario(scenario)
-    name = name or scenario.measure or measure_name(DEFAULT_MEASURE)
+    name = _measure_of(scenario, name)
     simulation = _Simulations(1)
     simulation.prepare(scenario, MEASURES[name])
     relay = None if trace is None else _TraceRelay(trace)
@@ -433,7 +439,7 @@ def simulate_each(scenarios: list[Scenario], measure: Optional[str], seed: int) 
     own, else the default) and a checked seed, the trace off, all in one call
     of the library: the interpreter lock is given up and won back once for
     them all (simulate_many's tasks on executors other than threads)."""
-    names = [measure or s.measure or measure_name(DEFAULT_MEASURE) for s in scenarios]
+    names = [_measure_of(s, measure) for s in scenarios]
     simulations = _Simulations(len(scenarios))
     for scenario, name in zip(scenarios, names):
         simulations.prepare(scenario, MEASURES[name])
@@ -450,7 +456,7 @@ def simulate_shared(scenarios: list[Scenario], measure: Optional[str], seed: int
     from one count inside the library and gives up the interpreter lock once
     for all it takes; the library's threads start on each scenario as soon
     as it is prepared."""
-    names = [measure or s.measure or measure_name(DEFAULT_MEASURE) for s in scenarios]
+    names = [_measure_of(s, measure) for s in scenarios]
     simulations = _Simulations(len(scenarios))
     batch = ctypes.c_void_p()
     _tools.call_filling("propsim_tools_batch_start", simulations.records, simulations.outputs,
