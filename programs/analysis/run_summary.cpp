@@ -3,6 +3,7 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 
 namespace propsim_tools {
 
@@ -11,6 +12,74 @@ std::optional<double> result_value(double value)
     if (value == PROPSIM_NO_SOLUTION) return std::nullopt;
     return value;
 }
+
+namespace {
+
+// What one pass over the results gathers: the counts, the sum of the squared
+// deviations from `mean` (see summarise_run), and with SUM the results' own
+// sum in their order.
+struct results_pass {
+    int with_result = 0;
+    int below = 0;
+    double squares = 0.0;
+    double sum = 0.0;
+};
+
+// Two running sums of squares a vector, the places 0 and 1 modulo four in
+// one and 2 and 3 in the other: the lanes' additions are each one rounded
+// addition, on every processor. A comparison of vectors gives all ones in a
+// lane where it holds; a square masked out is +0.0, which leaves a sum of
+// squares as it was (it starts at +0.0 and never holds -0.0).
+using two_doubles = double __attribute__((vector_size(2 * sizeof(double))));
+using two_masks = long long __attribute__((vector_size(2 * sizeof(long long))));
+
+template <bool SUM>
+results_pass pass_over(std::span<const double> results, double mean, double threshold)
+{
+    results_pass p;
+    const two_doubles no_solution = {PROPSIM_NO_SOLUTION, PROPSIM_NO_SOLUTION};
+    const two_doubles means = {mean, mean};
+    const two_doubles thresholds = {threshold, threshold};
+    two_doubles squares[2] = {};
+    two_masks with_result = {};  // counts: subtracting a lane's mask, -1, adds one
+    two_masks below = {};
+    const auto take = [&](std::size_t i, int half) __attribute__((always_inline))
+    {
+        two_doubles x;
+        std::memcpy(&x, &results[i], sizeof x);
+        const two_masks counted = x != no_solution;
+        const two_doubles d = x - means;
+        squares[half] +=
+            reinterpret_cast<two_doubles>(reinterpret_cast<two_masks>(d * d) & counted);
+        with_result -= counted;
+        below -= counted & (x < thresholds);
+        if constexpr (SUM) {
+            p.sum += counted[0] != 0 ? x[0] : -0.0;  // -0.0 leaves any sum as it was
+            p.sum += counted[1] != 0 ? x[1] : -0.0;
+        }
+    };
+    const std::size_t n = results.size();
+    std::size_t i = 0;
+    for (; i + 4 <= n; i += 4) {
+        take(i, 0);
+        take(i + 2, 1);
+    }
+    double tail[4] = {squares[0][0], squares[0][1], squares[1][0], squares[1][1]};
+    for (; i < n; ++i) {
+        const double r = results[i];
+        if (r == PROPSIM_NO_SOLUTION) continue;
+        tail[i % 4] += (r - mean) * (r - mean);
+        ++p.with_result;
+        p.below += r < threshold ? 1 : 0;
+        if constexpr (SUM) p.sum += r;
+    }
+    p.with_result += static_cast<int>(with_result[0] + with_result[1]);
+    p.below += static_cast<int>(below[0] + below[1]);
+    p.squares = (tail[0] + tail[1]) + (tail[2] + tail[3]);
+    return p;
+}
+
+}  // namespace
 
 run_summary summarise_run(const summary_inputs& outputs, const measure_info& measure,
                           double discount_rate)
@@ -21,35 +90,26 @@ run_summary summarise_run(const summary_inputs& outputs, const measure_info& mea
     for (std::size_t i = 0; i < summary_percentiles.size(); ++i)
         s.percentiles[i] = result_value(outputs.percentile(summary_percentiles[i]));
 
-    // The squares of the deviations are summed in the same pass as the
-    // results, from the library's mean: the two chains of additions then
-    // overlap. That mean is the sum below over the same count, in the same
-    // order, so it is the same double; outputs whose mean is not (a caller's
-    // own) get the pass again from the mean of their sum.
+    // The squares are summed from the given mean in the pass that counts the
+    // results (and sums them, where the mean may not be theirs): the sum's
+    // one chain of additions and the squares' four then overlap. A mean that
+    // is not the sum's gets the squares' pass again from the sum's mean.
     const double given_mean = outputs.mean_result;
-    int below = 0;
-    double sum = 0.0;
-    double squares = 0.0;
-    for (const double r : outputs.trial_results) {
-        if (r == PROPSIM_NO_SOLUTION) {
-            ++s.trials_without_result;
-            continue;
-        }
-        ++s.trials_with_result;
-        sum += r;
-        squares += (r - given_mean) * (r - given_mean);
-        if (r < s.threshold) ++below;
-    }
-    if (s.trials_with_result > 0) s.share_below = static_cast<double>(below) / s.trials_with_result;
+    results_pass p = outputs.mean_is_the_libraries
+                         ? pass_over<false>(outputs.trial_results, given_mean, s.threshold)
+                         : pass_over<true>(outputs.trial_results, given_mean, s.threshold);
+    s.trials_with_result = p.with_result;
+    s.trials_without_result = static_cast<int>(outputs.trial_results.size()) - p.with_result;
+    if (s.trials_with_result > 0)
+        s.share_below = static_cast<double>(p.below) / s.trials_with_result;
     if (s.trials_with_result > 1) {
-        // The deviations from the mean, not a difference of sums.
-        const double mean = sum / s.trials_with_result;
-        if (std::bit_cast<std::uint64_t>(mean) != std::bit_cast<std::uint64_t>(given_mean)) {
-            squares = 0.0;
-            for (const double r : outputs.trial_results)
-                if (r != PROPSIM_NO_SOLUTION) squares += (r - mean) * (r - mean);
+        if (!outputs.mean_is_the_libraries) {
+            // The deviations from the mean, not a difference of sums.
+            const double mean = p.sum / s.trials_with_result;
+            if (std::bit_cast<std::uint64_t>(mean) != std::bit_cast<std::uint64_t>(given_mean))
+                p.squares = pass_over<false>(outputs.trial_results, mean, s.threshold).squares;
         }
-        const double deviation = std::sqrt(squares / (s.trials_with_result - 1));
+        const double deviation = std::sqrt(p.squares / (s.trials_with_result - 1));
         s.standard_error = deviation / std::sqrt(static_cast<double>(s.trials_with_result));
     }
     return s;

@@ -40,13 +40,21 @@ struct summary_inputs {
     std::span<const double> trial_results;  // sorted
     std::span<const double, PROPSIM_PERCENTILE_COUNT> percentiles;
     double mean_result;
+    // True where mean_result is the library's own for these results (they
+    // come straight from its call): it is then the sum of the results in
+    // their order over their count, to the bit, and is not summed again.
+    bool mean_is_the_libraries = false;
 
     // P(p), p from 1 to 99.
     double percentile(int p) const { return percentiles[static_cast<std::size_t>(p - 1)]; }
 };
 
 // Standard error of the mean: the sample standard deviation of the trials
-// with a result over the square root of their number.
+// with a result over the square root of their number. The deviations are
+// from the mean of those results (their sum in order over their count,
+// whatever mean the outputs hold); their squares are summed in four running
+// sums, one for the trials at each place modulo four, added as (s0 + s1) +
+// (s2 + s3): four chains of additions side by side, the same bits everywhere.
 run_summary summarise_run(const summary_inputs& outputs, const measure_info& measure,
                           double discount_rate);
 run_summary summarise_run(const simulation_outputs& outputs, const measure_info& measure,

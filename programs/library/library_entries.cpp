@@ -112,7 +112,8 @@ const measure_info* chosen_measure(const scenario_input& scenario, int number, s
 std::optional<propsim_tools::run_summary> summary_of(const double* trial_results,
                                                      const double* percentiles, double mean_result,
                                                      int measure, double discount_rate,
-                                                     std::string& out)
+                                                     std::string& out,
+                                                     bool mean_is_the_libraries = false)
 {
     const measure_info* m = propsim_tools::find_measure(measure);
     if (m == nullptr || trial_results == nullptr || percentiles == nullptr) {
@@ -123,7 +124,8 @@ std::optional<propsim_tools::run_summary> summary_of(const double* trial_results
     const propsim_tools::summary_inputs outputs{
         {trial_results, PROPSIM_TRIAL_COUNT},
         std::span<const double, PROPSIM_PERCENTILE_COUNT>(percentiles, PROPSIM_PERCENTILE_COUNT),
-        mean_result};
+        mean_result,
+        mean_is_the_libraries};
     return propsim_tools::summarise_run(outputs, *m, discount_rate);
 }
 
@@ -160,8 +162,9 @@ int simulate_and_summarise(const propsim_scenario* scenario, const propsim_outpu
         out = "propsim_simulate refused the call (error " + std::to_string(status) + ")";
         return PROPSIM_TOOLS_FAILED;
     }
+    // The outputs are the library's own from the call just made.
     const auto s = summary_of(outputs->trial_results, outputs->percentiles, *outputs->mean_result,
-                              scenario->measure, scenario->discount_rate, out);
+                              scenario->measure, scenario->discount_rate, out, true);
     if (!s) return PROPSIM_TOOLS_BAD_INPUT;
     *summary = summary_record(*s);
     return PROPSIM_TOOLS_OK;

@@ -87,7 +87,8 @@ scenario_input office()
     return std::get<scenario_input>(parse_scenario(std::get<std::string>(text)));
 }
 
-// The standard error written out in two passes, the mean from the sum.
+// The standard error written out in two passes, the mean from the sum, the
+// squares in a running sum for each place modulo four.
 double two_pass_standard_error(const std::vector<double>& results)
 {
     double sum = 0.0;
@@ -98,10 +99,12 @@ double two_pass_standard_error(const std::vector<double>& results)
         ++count;
     }
     const double mean = sum / count;
-    double squares = 0.0;
-    for (const double r : results)
-        if (r != PROPSIM_NO_SOLUTION) squares += (r - mean) * (r - mean);
-    return std::sqrt(squares / (count - 1)) / std::sqrt(static_cast<double>(count));
+    double squares[4] = {0.0, 0.0, 0.0, 0.0};
+    for (std::size_t i = 0; i < results.size(); ++i)
+        if (results[i] != PROPSIM_NO_SOLUTION)
+            squares[i % 4] += (results[i] - mean) * (results[i] - mean);
+    const double all = (squares[0] + squares[1]) + (squares[2] + squares[3]);
+    return std::sqrt(all / (count - 1)) / std::sqrt(static_cast<double>(count));
 }
 
 TEST(RunSummary, StandardErrorIsTheTwoPassFormulasToTheBitWhateverMeanIsGiven)
@@ -114,6 +117,9 @@ TEST(RunSummary, StandardErrorIsTheTwoPassFormulasToTheBitWhateverMeanIsGiven)
         const double expected = two_pass_standard_error(o.trial_results);
         const measure_info& m = *find_measure(measure);
         EXPECT_EQ(summarise_run(o, m, 0.08).standard_error, expected) << m.name;
+        // Taken as the library's own, the mean is not summed again: the same.
+        const summary_inputs own{o.trial_results, o.percentiles, o.mean_result, true};
+        EXPECT_EQ(summarise_run(own, m, 0.08).standard_error, expected) << m.name;
         o.mean_result = std::nextafter(o.mean_result, 0.0);
         EXPECT_EQ(summarise_run(o, m, 0.08).standard_error, expected) << m.name;
         o.mean_result = PROPSIM_NO_SOLUTION;
