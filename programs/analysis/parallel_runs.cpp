@@ -28,8 +28,8 @@ void simulate_runs(std::span<scenario_run> runs, unsigned threads, bool keep_tra
     std::vector<simulation_result> results = run_in_parallel(requests, threads, progress);
     for (std::size_t i = 0; i < runs.size(); ++i) {
         runs[i].result = std::move(results[i]);
-        runs[i].summary = summarise_run(runs[i].result.outputs, *runs[i].measure,
-                                        runs[i].scenario->discount_rate);
+        runs[i].summary =
+            summarise_run(runs[i].result, *runs[i].measure, runs[i].scenario->discount_rate);
     }
 }
 

@@ -123,4 +123,12 @@ run_summary summarise_run(const simulation_outputs& outputs, const measure_info&
         discount_rate);
 }
 
+run_summary summarise_run(const simulation_result& run, const measure_info& measure,
+                          double discount_rate)
+{
+    const simulation_outputs& o = run.outputs;
+    return summarise_run(summary_inputs{o.trial_results, o.percentiles, o.mean_result, true},
+                         measure, discount_rate);
+}
+
 }  // namespace propsim_tools

@@ -59,5 +59,9 @@ run_summary summarise_run(const summary_inputs& outputs, const measure_info& mea
                           double discount_rate);
 run_summary summarise_run(const simulation_outputs& outputs, const measure_info& measure,
                           double discount_rate);
+// The summary of a run's own outputs as run_simulation made them, whose mean
+// is the library's.
+run_summary summarise_run(const simulation_result& run, const measure_info& measure,
+                          double discount_rate);
 
 }  // namespace propsim_tools

@@ -384,8 +384,7 @@ int run_command(const run_options& options, std::ostream& out, std::ostream& err
                 run.result = run_simulation(
                     {run.scenario, run.measure->number, run.holding_years, run.seed, false},
                     std::move(spare_trial_results));
-                run.summary =
-                    summarise_run(run.result.outputs, *run.measure, run.scenario->discount_rate);
+                run.summary = summarise_run(run.result, *run.measure, run.scenario->discount_rate);
             } catch (...) {
                 if (gate.wait()) throw;
                 return;  // the file or output refused is what is reported

@@ -113,13 +113,13 @@ TEST(RunSummary, StandardErrorIsTheTwoPassFormulasToTheBitWhateverMeanIsGiven)
     // results with a mean that is not theirs, which the summary does not use.
     const scenario_input s = office();
     for (const int measure : {PROPSIM_NPV_AFTER_TAX, PROPSIM_IRR_AFTER_TAX}) {
-        simulation_outputs o = run_simulation({&s, measure, 10, 3, false}).outputs;
+        const simulation_result run = run_simulation({&s, measure, 10, 3, false});
+        simulation_outputs o = run.outputs;
         const double expected = two_pass_standard_error(o.trial_results);
         const measure_info& m = *find_measure(measure);
         EXPECT_EQ(summarise_run(o, m, 0.08).standard_error, expected) << m.name;
-        // Taken as the library's own, the mean is not summed again: the same.
-        const summary_inputs own{o.trial_results, o.percentiles, o.mean_result, true};
-        EXPECT_EQ(summarise_run(own, m, 0.08).standard_error, expected) << m.name;
+        // The run's own, whose mean is not summed again: the same.
+        EXPECT_EQ(summarise_run(run, m, 0.08).standard_error, expected) << m.name;
         o.mean_result = std::nextafter(o.mean_result, 0.0);
         EXPECT_EQ(summarise_run(o, m, 0.08).standard_error, expected) << m.name;
         o.mean_result = PROPSIM_NO_SOLUTION;
