@@ -43,10 +43,11 @@ results_pass pass_over(std::span<const double> results, double mean, double thre
     two_doubles squares[2] = {};
     two_masks with_result = {};  // counts: subtracting a lane's mask, -1, adds one
     two_masks below = {};
-    const auto take = [&](std::size_t i, int half) __attribute__((always_inline))
+    // Two results from `at`, into the running sums of `half`.
+    const auto take = [&](const double* at, int half) __attribute__((always_inline))
     {
         two_doubles x;
-        std::memcpy(&x, &results[i], sizeof x);
+        std::memcpy(&x, at, sizeof x);
         const two_masks counted = x != no_solution;
         const two_doubles d = x - means;
         squares[half] +=
@@ -61,21 +62,21 @@ results_pass pass_over(std::span<const double> results, double mean, double thre
     const std::size_t n = results.size();
     std::size_t i = 0;
     for (; i + 4 <= n; i += 4) {
-        take(i, 0);
-        take(i + 2, 1);
+        take(&results[i], 0);
+        take(&results[i + 2], 1);
     }
-    double tail[4] = {squares[0][0], squares[0][1], squares[1][0], squares[1][1]};
-    for (; i < n; ++i) {
-        const double r = results[i];
-        if (r == PROPSIM_NO_SOLUTION) continue;
-        tail[i % 4] += (r - mean) * (r - mean);
-        ++p.with_result;
-        p.below += r < threshold ? 1 : 0;
-        if constexpr (SUM) p.sum += r;
+    // The last few, at their places modulo four, the rest of the four places
+    // NO_SOLUTION, which counts for nothing.
+    if (i < n) {
+        double last[4] = {PROPSIM_NO_SOLUTION, PROPSIM_NO_SOLUTION, PROPSIM_NO_SOLUTION,
+                          PROPSIM_NO_SOLUTION};
+        std::memcpy(last, &results[i], (n - i) * sizeof(double));
+        take(&last[0], 0);
+        take(&last[2], 1);
     }
-    p.with_result += static_cast<int>(with_result[0] + with_result[1]);
-    p.below += static_cast<int>(below[0] + below[1]);
-    p.squares = (tail[0] + tail[1]) + (tail[2] + tail[3]);
+    p.with_result = static_cast<int>(with_result[0] + with_result[1]);
+    p.below = static_cast<int>(below[0] + below[1]);
+    p.squares = (squares[0][0] + squares[0][1]) + (squares[1][0] + squares[1][1]);
     return p;
 }
 

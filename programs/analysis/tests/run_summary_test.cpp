@@ -120,6 +120,11 @@ TEST(RunSummary, StandardErrorIsTheTwoPassFormulasToTheBitWhateverMeanIsGiven)
         EXPECT_EQ(summarise_run(o, m, 0.08).standard_error, expected) << m.name;
         // The run's own, whose mean is not summed again: the same.
         EXPECT_EQ(summarise_run(run, m, 0.08).standard_error, expected) << m.name;
+        // Results not a whole number of fours: the last ones at their places.
+        const std::vector<double> fewer(o.trial_results.begin(), o.trial_results.end() - 3);
+        const summary_inputs part{fewer, o.percentiles, o.mean_result};
+        EXPECT_EQ(summarise_run(part, m, 0.08).standard_error, two_pass_standard_error(fewer))
+            << m.name;
         o.mean_result = std::nextafter(o.mean_result, 0.0);
         EXPECT_EQ(summarise_run(o, m, 0.08).standard_error, expected) << m.name;
         o.mean_result = PROPSIM_NO_SOLUTION;
