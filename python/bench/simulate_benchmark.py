@@ -106,7 +106,11 @@ def many_on_threads(scenarios, measure, threads):
         results = propsim.simulate_many(scenarios, measure, seed=1)
         return time.perf_counter() - start, results
     with ThreadPoolExecutor(max_workers=threads) as pool:
-        pool.submit(int).result()  # the pool's first thread started outside the time
+        # Every thread of the pool started outside the time, as a pool kept
+        # for many calls has them: each task waits until all have one.
+        started = threading.Barrier(threads)
+        for task in [pool.submit(started.wait) for _ in range(threads)]:
+            task.result()
         start = time.perf_counter()
         results = propsim.simulate_many(scenarios, measure, seed=1, executor=pool)
         return time.perf_counter() - start, results
