@@ -7,7 +7,7 @@ from collections.abc import Iterable
 from concurrent.futures import Executor, ThreadPoolExecutor
 from typing import Optional, Union
 
-from .scenario import ScenarioSource, load_scenario
+from .scenario import Scenario, ScenarioSource, load_scenario
 from .simulation import Result, check_seed, clock_seed, measure_name, simulate_each, simulate_shared
 
 
@@ -35,7 +35,7 @@ def simulate_many(scenarios: Iterable[ScenarioSource], measure: Optional[Union[s
     """
     name = None if measure is None else measure_name(measure)
     seed = clock_seed() if seed is None else check_seed(seed)
-    loaded = [load_scenario(s) for s in scenarios]
+    loaded = [s if isinstance(s, Scenario) else load_scenario(s) for s in scenarios]
     threads = min(len(loaded), os.cpu_count() or 1)
     if executor is None:
         return simulate_shared(loaded, name, seed, helpers=max(threads - 1, 0))

@@ -24,7 +24,9 @@ class Scenario(Record):
     read again.
     """
 
-    __slots__ = ("_file", "_text")
+    # _record: the inputs packed as the library reads them (this machine's
+    # layout, so never pickled); simulation.library_record makes it.
+    __slots__ = ("_file", "_text", "_record")
 
     def __init__(self, inputs: Mapping[str, Any], file: Optional[str] = None,
                  text: Optional[bytes] = None):
@@ -36,6 +38,7 @@ class Scenario(Record):
         self._data = {k: tuple(v) if isinstance(v, list) else v for k, v in inputs.items()}
         self._file = file
         self._text = text
+        self._record: Optional[tuple[bytes, bytes]] = None
 
     @property
     def file(self) -> Optional[str]:
@@ -60,6 +63,9 @@ class Scenario(Record):
         return super().__eq__(other)
 
     __hash__ = None  # type: ignore[assignment]
+
+    def __getstate__(self):
+        return dict(super().__getstate__(), _record=None)
 
     def __repr__(self) -> str:
         shown = [f"{k}={self._data[k]!r}" for k in ("purchase_price", "holding_years") if k in self._data]
@@ -169,7 +175,10 @@ def load_scenario(source: ScenarioSource, *, strict: bool = False) -> Scenario:
     "office.json:6:23: syntax error ..."), TypeError for a value that JSON
     cannot hold. The functions that take a scenario read it with this.
     """
-    return Scenario(*_read(source, strict))
+    from .simulation import library_record
+    scenario = Scenario(*_read(source, strict))
+    library_record(scenario)
+    return scenario
 
 
 def expand(source: ScenarioSource) -> dict[str, Any]:

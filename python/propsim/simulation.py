@@ -133,6 +133,35 @@ _NUMBER_NAMES = tuple(name for name, _ in NUMBER_FIELDS)
 if [name for name, _ in _Scenario._fields_] != [*SERIES_FIELDS, *_NUMBER_NAMES, "measure"]:
     raise ImportError("the scenario record's fields are not the series, the numbers and the measure in turn")
 
+# A scenario's record written in one step from what it keeps packed
+# (library_record): the series' addresses, its numbers' bytes as they stand
+# in the record, the measure.
+_NUMBERS_AT = slice(getattr(_Scenario, _NUMBER_NAMES[0]).offset, _Scenario.measure.offset)
+_RECORD_PACKING = struct.Struct(
+    f"={len(SERIES_FIELDS)}{_STRUCT_CODES[ctypes.c_void_p]}"
+    f"{_NUMBERS_AT.start - len(SERIES_FIELDS) * ctypes.sizeof(ctypes.c_void_p)}x"
+    f"{_NUMBERS_AT.stop - _NUMBERS_AT.start}si{ctypes.sizeof(_Scenario) - _Scenario.measure.offset - 4}x")
+if _RECORD_PACKING.size != ctypes.sizeof(_Scenario) or _Scenario.measure.size != 4:
+    raise ImportError("the scenario record is not its addresses, its numbers and a 4-byte measure")
+_SERIES_COPY = struct.Struct(f"{_SERIES_PACKING.size}s")
+_NO_ADDRESSES = (0,) * len(SERIES_FIELDS)
+
+
+def library_record(scenario: Scenario) -> tuple[bytes, bytes]:
+    """The scenario's series block and its record's numbers, packed as the
+    library reads them: once, when it is loaded or first simulated (a
+    Scenario is read-only), so that simulations copy them in a step each."""
+    record = scenario._record
+    if record is None:
+        inputs = scenario._data
+        series: list[float] = []
+        for name in SERIES_FIELDS:
+            series += inputs[name]
+        numbers = [inputs[n] for n in _NUMBER_NAMES]
+        record = (_SERIES_PACKING.pack(*series), _SCENARIO_PACKING.pack(*_NO_ADDRESSES, *numbers, 0)[_NUMBERS_AT])
+        scenario._record = record
+    return record
+
 
 _TraceCallback = ctypes.CFUNCTYPE(None, ctypes.c_void_p, ctypes.POINTER(ctypes.c_char), ctypes.c_size_t)
 _TRACE_NONE, _TRACE_CALLBACK = 0, 2
@@ -327,14 +356,11 @@ class _Simulations:
     def prepare(self, scenario: Scenario, measure_number: int) -> None:
         """Fills the next place's records for `scenario` valued by that measure."""
         i = len(self.trial_results)
-        inputs = scenario._data
-        series = []
-        for name in SERIES_FIELDS:
-            series += inputs[name]
-        _SERIES_PACKING.pack_into(self.series, i * _SERIES_PACKING.size, *series)
-        block = self._series_at + i * _SERIES_PACKING.size
-        _SCENARIO_PACKING.pack_into(self.records, i * _SCENARIO_PACKING.size, *[block + o for o in _SERIES_OFFSETS],
-                                    *[inputs[n] for n in _NUMBER_NAMES], measure_number)
+        series, numbers = library_record(scenario)
+        _SERIES_COPY.pack_into(self.series, i * _SERIES_COPY.size, series)
+        block = self._series_at + i * _SERIES_COPY.size
+        _RECORD_PACKING.pack_into(self.records, i * _RECORD_PACKING.size, *[block + o for o in _SERIES_OFFSETS],
+                                  numbers, measure_number)
         trial_results = _NO_RESULTS[:]
         self.trial_results.append(trial_results)
         figures = self._figures_at + i * _FIGURES_PACKING.size

@@ -174,6 +174,17 @@ class Sources(unittest.TestCase):
         self.assertEqual(propsim.expand(json.loads(OFFICE.read_text())), from_file)
         self.assertIs(propsim.load_scenario(propsim.load_scenario(OFFICE)).file, str(OFFICE))
 
+    def test_a_scenario_made_from_fields_or_unpickled_simulates_as_the_loaded_one(self):
+        # A loaded scenario keeps its inputs packed for the library; one made
+        # from fields, or read back from a pickle (which leaves the packing,
+        # in this machine's layout, out), packs them when it is simulated.
+        import pickle
+        loaded = propsim.load_scenario(OFFICE)
+        expected = propsim.simulate(loaded, "npv_after_tax", seed=9)
+        for other in (propsim.Scenario(loaded, loaded.file), pickle.loads(pickle.dumps(loaded))):
+            self.assertEqual(other, loaded)
+            self.assertEqual(propsim.simulate(other, "npv_after_tax", seed=9), expected)
+
     def test_rules_give_thirty_numbers(self):
         expanded = propsim.expand(OFFICE)
         self.assertEqual(len(expanded["gross_income"]), propsim.YEAR_COUNT)
