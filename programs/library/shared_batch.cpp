@@ -5,7 +5,7 @@
 namespace propsim_tools {
 
 shared_batch::shared_batch(std::size_t count, std::function<void(std::size_t)> run)
-    : count_(count), run_(std::move(run))
+    : count_(count), run_(std::move(run)), done_(std::make_unique<std::atomic<bool>[]>(count))
 {
 }
 
@@ -45,7 +45,45 @@ void shared_batch::close()
     ready_.notify_all();
 }
 
-void shared_batch::stop() { stopped_.store(true, std::memory_order_relaxed); }
+void shared_batch::stop()
+{
+    stopped_.store(true, std::memory_order_relaxed);
+    progress_.fetch_add(1, std::memory_order_release);
+    progress_.notify_all();
+}
+
+void shared_batch::run_item(std::size_t i)
+{
+    run_(i);
+    done_[i].store(true, std::memory_order_release);
+    progress_.fetch_add(1, std::memory_order_release);
+    progress_.notify_all();
+}
+
+bool shared_batch::run_next_ready()
+{
+    std::size_t i = next_.load(std::memory_order_relaxed);
+    do {
+        if (stopped_.load(std::memory_order_relaxed) || i >= count_ ||
+            i >= (ready_.load(std::memory_order_acquire) & ~closed_mark))
+            return false;
+    } while (!next_.compare_exchange_weak(i, i + 1, std::memory_order_relaxed));
+    run_item(i);
+    return true;
+}
+
+bool shared_batch::wait_for(std::size_t i)
+{
+    if (i >= count_ || i >= (ready_.load(std::memory_order_acquire) & ~closed_mark)) return false;
+    for (;;) {
+        const std::uint64_t seen = progress_.load(std::memory_order_acquire);
+        if (done_[i].load(std::memory_order_acquire)) return true;
+        if (stopped_.load(std::memory_order_relaxed)) return false;
+        // Item i is ready, so once none is left to take, another thread has
+        // it and will run it.
+        if (!run_next_ready()) progress_.wait(seen, std::memory_order_acquire);
+    }
+}
 
 void shared_batch::work()
 {
@@ -58,7 +96,7 @@ void shared_batch::work()
             ready_.wait(ready, std::memory_order_acquire);
             ready = ready_.load(std::memory_order_acquire);
         }
-        run_(i);
+        run_item(i);
     }
 }
 

@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -35,12 +36,22 @@ public:
     // Takes and runs items until none is left to take: all taken, or the
     // batch closed or stopped with none ready.
     void work();
+    // Waits until item i has been run, taking and running items in this
+    // thread while any is ready and not yet taken: so the host can use each
+    // item's outputs as soon as it is done, and never waits on an item that
+    // no thread has taken. False when the batch stopped first, or when item
+    // i has not been made ready.
+    bool wait_for(std::size_t i);
     // close(), work() in this thread, then the helpers joined: every item
     // made ready has been run, unless the batch was stopped. Threads of the
     // host's may still be inside work(), finishing their last item.
     void finish();
 
 private:
+    // Takes the next item if it is ready and runs it; false when there is none.
+    bool run_next_ready();
+    void run_item(std::size_t i);
+
     // The items made ready, with the closed mark in the top bit: waiting
     // threads wait on one word for both.
     static constexpr std::uint64_t closed_mark = std::uint64_t{1} << 63;
@@ -49,6 +60,10 @@ private:
     std::atomic<std::uint64_t> ready_{0};
     std::atomic<std::size_t> next_{0};
     std::atomic<bool> stopped_{false};
+    std::unique_ptr<std::atomic<bool>[]> done_;
+    // Rises whenever an item has been run or the batch stopped: what
+    // wait_for() waits on.
+    std::atomic<std::uint64_t> progress_{0};
     std::vector<std::thread> helpers_;
 };
 

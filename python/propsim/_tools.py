@@ -33,6 +33,8 @@ def _tools():
                                                   ctypes.POINTER(ctypes.c_void_p)]
     library.propsim_tools_batch_work.argtypes = [ctypes.c_void_p]
     library.propsim_tools_batch_work.restype = None
+    library.propsim_tools_batch_wait.argtypes = [ctypes.c_void_p, ctypes.c_size_t]
+    library.propsim_tools_batch_wait.restype = ctypes.c_int
     library.propsim_tools_batch_finish.argtypes = [ctypes.c_void_p, ctypes.POINTER(ctypes.c_void_p)]
     library.propsim_tools_proforma.argtypes = [ctypes.c_char_p, ctypes.c_size_t, ctypes.c_char_p, ctypes.c_int,
                                                ctypes.POINTER(ctypes.c_void_p)]
@@ -77,6 +79,12 @@ batch_free = loaded_once(lambda: _kept("propsim_tools_batch_free", ctypes.c_void
 def batch_work(batch):
     """propsim_tools_batch_work, the lock given up while it works."""
     _tools().propsim_tools_batch_work(batch)
+
+
+def batch_wait(batch, index) -> bool:
+    """propsim_tools_batch_wait, the lock given up while it waits or works:
+    whether scenario `index` has been simulated."""
+    return _tools().propsim_tools_batch_wait(batch, index) == 1
 
 
 def call(entry_name, *arguments):

@@ -481,13 +481,15 @@ def simulate_shared(scenarios: list[Scenario], measure: Optional[str], seed: int
     on threads of this process) and this thread: each takes the next scenario
     from one count inside the library and gives up the interpreter lock once
     for all it takes; the library's threads start on each scenario as soon
-    as it is prepared."""
+    as it is prepared, and this thread makes each Result as soon as its
+    simulation is done, while the later ones run."""
     names = [_measure_of(s, measure) for s in scenarios]
     simulations = _Simulations(len(scenarios))
     batch = ctypes.c_void_p()
     _tools.call_filling("propsim_tools_batch_start", simulations.records, simulations.outputs,
                         simulations.summaries, len(scenarios), seed, helpers, ctypes.byref(batch))
     futures: list[Future] = []
+    results: list[Result] = []
     try:
         ready = _tools.batch_ready()
         for i, (scenario, name) in enumerate(zip(scenarios, names)):
@@ -500,6 +502,12 @@ def simulate_shared(scenarios: list[Scenario], measure: Optional[str], seed: int
         # so that they outlive it whatever becomes of this call.
         for _ in range(tasks):
             futures.append(executor.submit(_work_on, batch, simulations))  # type: ignore[union-attr]
+        # Waiting simulates in this thread any scenario that none has taken
+        # (a pool's tasks may not have started): it never waits on its own.
+        for i, (scenario, name) in enumerate(zip(scenarios, names)):
+            if not _tools.batch_wait(batch, i):
+                break  # a simulation failed: finishing says which
+            results.append(simulations.result(i, scenario, name, seed))
     finally:
         status, text = _tools.called("propsim_tools_batch_finish", (batch,))
         # Every scenario is done: a task not yet started is not needed (nor
@@ -508,7 +516,7 @@ def simulate_shared(scenarios: list[Scenario], measure: Optional[str], seed: int
         wait([future for future in futures if not future.cancel()])
         _tools.batch_free()(batch)
     _tools.raise_failure("propsim_tools_batch_finish", status, text)
-    return [simulations.result(i, s, n, seed) for i, (s, n) in enumerate(zip(scenarios, names))]
+    return results
 
 
 def _work_on(batch, _simulations):

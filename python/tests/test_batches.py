@@ -92,6 +92,25 @@ class SimulateMany(unittest.TestCase):
             if executor is not None:
                 executor.shutdown()
 
+    def test_a_simulation_that_fails_midway_stops_the_shared_run_and_is_raised(self):
+        # The third scenario's outputs lose their trial results' address, so
+        # the library refuses it while the others run; the Results made so
+        # far are dropped and the failure names the scenario.
+        from propsim import simulation
+        prepare = simulation._Simulations.prepare
+
+        def refuse_the_third(simulations, scenario, measure_number):
+            prepare(simulations, scenario, measure_number)
+            if len(simulations.trial_results) == 3:
+                simulations.outputs[2].trial_results = None
+        for executor in (None, ThreadPoolExecutor(max_workers=4)):
+            with self.subTest(executor=executor), \
+                    mock.patch.object(simulation._Simulations, "prepare", refuse_the_third), \
+                    self.assertRaisesRegex(RuntimeError, "scenario 3 of 8: propsim_simulate refused"):
+                propsim.simulate_many(portfolio(), "npv_after_tax", seed=1, executor=executor)
+            if executor is not None:
+                executor.shutdown()
+
     def test_one_seed_for_all_and_the_clock_when_none_is_given(self):
         results = propsim.simulate_many([OFFICE, OFFICE, APARTMENTS], "irr_after_tax")
         self.assertEqual(len({r.seed for r in results}), 1)

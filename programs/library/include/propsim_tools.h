@@ -108,6 +108,13 @@ PROPSIM_TOOLS_API void propsim_tools_batch_ready(propsim_tools_batch* batch, siz
  * ready, or a simulation failed). */
 PROPSIM_TOOLS_API void propsim_tools_batch_work(propsim_tools_batch* batch);
 
+/* Waits until scenario `index` has been simulated, simulating the next
+ * scenarios in the calling thread while any is ready and none has taken it:
+ * its outputs and summary can then be read while the rest run. 1 once it has
+ * been simulated; 0 when a simulation failed first (the batch stops; finish
+ * says why) or the scenario has not been made ready. */
+PROPSIM_TOOLS_API int propsim_tools_batch_wait(propsim_tools_batch* batch, size_t index);
+
 /* Closes the batch, works in the calling thread until none is left and
  * joins the library's threads: every scenario made ready has then been
  * simulated, unless one failed. The status is that of the first failing

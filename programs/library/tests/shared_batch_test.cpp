@@ -1,5 +1,6 @@
 // A batch's items taken by the batch's helpers and the host's threads at
-// once: each item run once, only once made ready, none after a stop.
+// once: each item run once, only once made ready, none after a stop; a
+// host waiting for an item sees it run, running items itself if need be.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -13,6 +14,14 @@ namespace propsim_tools {
 namespace {
 
 constexpr std::size_t item_count = 2000;
+
+// Items below `end` were run once each, the others not at all.
+template <typename Count>
+void expect_each_run_once_below(const std::vector<Count>& runs, std::size_t end)
+{
+    for (std::size_t i = 0; i < runs.size(); ++i)
+        ASSERT_EQ(runs[i], i < end ? 1 : 0) << "item " << i;
+}
 
 TEST(SharedBatch, EveryItemRunsOnceOnHelpersAndHostThreadsAsItIsMadeReady)
 {
@@ -36,7 +45,7 @@ TEST(SharedBatch, EveryItemRunsOnceOnHelpersAndHostThreadsAsItIsMadeReady)
     batch.finish();
     for (auto& thread : host) thread.join();
     EXPECT_FALSE(early);
-    for (std::size_t i = 0; i < item_count; ++i) ASSERT_EQ(runs[i], 1) << "item " << i;
+    expect_each_run_once_below(runs, item_count);
 }
 
 TEST(SharedBatch, FinishingBeforeEveryItemIsReadyRunsTheReadyOnesAndFreesTheWaiters)
@@ -48,23 +57,64 @@ TEST(SharedBatch, FinishingBeforeEveryItemIsReadyRunsTheReadyOnesAndFreesTheWait
     batch.make_ready(100);
     batch.finish();
     host.join();
-    for (std::size_t i = 0; i < item_count; ++i)
-        ASSERT_EQ(runs[i], i < 100 ? 1 : 0) << "item " << i;
+    expect_each_run_once_below(runs, 100);
 }
+
+// A batch of item_count items that stops itself as it runs item `last`.
+struct stopping_batch {
+    std::vector<int> runs = std::vector<int>(item_count);
+    shared_batch batch;
+    explicit stopping_batch(std::size_t last)
+        : batch(item_count, [this, last](std::size_t i) {
+              ++runs[i];
+              if (i == last) batch.stop();
+          })
+    {
+    }
+};
 
 TEST(SharedBatch, NoItemIsTakenAfterAStop)
 {
-    std::vector<int> runs(item_count);
-    shared_batch* self = nullptr;
-    shared_batch batch(item_count, [&](std::size_t i) {
-        ++runs[i];
-        if (i == 10) self->stop();
-    });
-    self = &batch;
+    stopping_batch stopping(10);
+    stopping.batch.make_ready(item_count);
+    stopping.batch.finish();  // this thread alone takes the items, in order
+    expect_each_run_once_below(stopping.runs, 11);
+}
+
+TEST(SharedBatch, WaitingEndsWithAStop)
+{
+    stopping_batch stopping(10);
+    stopping.batch.make_ready(item_count);
+    EXPECT_TRUE(stopping.batch.wait_for(5));  // this thread alone takes the items, in order
+    EXPECT_FALSE(stopping.batch.wait_for(20));
+    stopping.batch.finish();
+    expect_each_run_once_below(stopping.runs, 11);
+}
+
+TEST(SharedBatch, WaitingForEachItemInTurnSeesItRunWhileTheHelpersRunTheRest)
+{
+    std::vector<std::atomic<int>> runs(item_count);
+    shared_batch batch(item_count, [&](std::size_t i) { ++runs[i]; });
+    batch.start_helpers(4);
     batch.make_ready(item_count);
-    batch.finish();  // this thread alone takes the items, in order
-    for (std::size_t i = 0; i < item_count; ++i)
-        ASSERT_EQ(runs[i], i <= 10 ? 1 : 0) << "item " << i;
+    for (std::size_t i = 0; i < item_count; ++i) {
+        ASSERT_TRUE(batch.wait_for(i)) << "item " << i;
+        ASSERT_EQ(runs[i], 1) << "item " << i;
+    }
+    batch.finish();
+    expect_each_run_once_below(runs, item_count);
+}
+
+TEST(SharedBatch, WaitingWithNoOtherThreadRunsTheItemsUpToTheOneWaitedFor)
+{
+    std::vector<int> runs(item_count);
+    shared_batch batch(item_count, [&](std::size_t i) { ++runs[i]; });
+    batch.make_ready(100);
+    ASSERT_TRUE(batch.wait_for(41));
+    expect_each_run_once_below(runs, 42);
+    EXPECT_FALSE(batch.wait_for(100)) << "an item not made ready is not waited for";
+    batch.finish();
+    expect_each_run_once_below(runs, 100);
 }
 
 }  // namespace
