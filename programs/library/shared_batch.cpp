@@ -35,19 +35,30 @@ void shared_batch::start_helpers(unsigned helpers)
 
 void shared_batch::make_ready(std::size_t count)
 {
-    ready_.store(count, std::memory_order_release);
-    ready_.notify_all();
+    const std::uint64_t before = ready_.exchange(count, std::memory_order_release) & ~closed_mark;
+    wakes_.fetch_add(1, std::memory_order_release);
+    // A waiting thread takes any item, so one item wants one thread: waking
+    // every waiter for each item the host makes ready would cost the host a
+    // wake-up of each, and the others would only sleep again.
+    if (count == before + 1) {
+        wakes_.notify_one();
+    } else {
+        wakes_.notify_all();
+    }
 }
 
 void shared_batch::close()
 {
     ready_.fetch_or(closed_mark, std::memory_order_release);
-    ready_.notify_all();
+    wakes_.fetch_add(1, std::memory_order_release);
+    wakes_.notify_all();
 }
 
 void shared_batch::stop()
 {
     stopped_.store(true, std::memory_order_relaxed);
+    wakes_.fetch_add(1, std::memory_order_release);
+    wakes_.notify_all();
     progress_.fetch_add(1, std::memory_order_release);
     progress_.notify_all();
 }
@@ -76,7 +87,7 @@ bool shared_batch::wait_for(std::size_t i)
 {
     if (i >= count_ || i >= (ready_.load(std::memory_order_acquire) & ~closed_mark)) return false;
     for (;;) {
-        const std::uint64_t seen = progress_.load(std::memory_order_acquire);
+        const std::uint32_t seen = progress_.load(std::memory_order_acquire);
         if (done_[i].load(std::memory_order_acquire)) return true;
         if (stopped_.load(std::memory_order_relaxed)) return false;
         // Item i is ready, so once none is left to take, another thread has
@@ -87,16 +98,14 @@ bool shared_batch::wait_for(std::size_t i)
 
 void shared_batch::work()
 {
-    while (!stopped_.load(std::memory_order_relaxed)) {
-        const std::size_t i = next_.fetch_add(1, std::memory_order_relaxed);
-        if (i >= count_) return;
-        std::uint64_t ready = ready_.load(std::memory_order_acquire);
-        while ((ready & ~closed_mark) <= i) {
-            if ((ready & closed_mark) != 0) return;
-            ready_.wait(ready, std::memory_order_acquire);
-            ready = ready_.load(std::memory_order_acquire);
-        }
-        run_item(i);
+    for (;;) {
+        const std::uint32_t wakes = wakes_.load(std::memory_order_acquire);
+        if (run_next_ready()) continue;
+        const std::uint64_t ready = ready_.load(std::memory_order_acquire);
+        if (stopped_.load(std::memory_order_relaxed) || (ready & closed_mark) != 0 ||
+            next_.load(std::memory_order_relaxed) >= count_)
+            return;
+        wakes_.wait(wakes, std::memory_order_acquire);
     }
 }
 

@@ -52,18 +52,23 @@ private:
     bool run_next_ready();
     void run_item(std::size_t i);
 
-    // The items made ready, with the closed mark in the top bit: waiting
-    // threads wait on one word for both.
+    // The items made ready, with the closed mark in the top bit.
     static constexpr std::uint64_t closed_mark = std::uint64_t{1} << 63;
     std::size_t count_;
     std::function<void(std::size_t)> run_;
     std::atomic<std::uint64_t> ready_{0};
+    // The next item to take: a thread takes one only once it is ready, so
+    // that any waiting thread can take whichever is made ready next.
     std::atomic<std::size_t> next_{0};
     std::atomic<bool> stopped_{false};
     std::unique_ptr<std::atomic<bool>[]> done_;
-    // Rises whenever an item has been run or the batch stopped: what
-    // wait_for() waits on.
-    std::atomic<std::uint64_t> progress_{0};
+    // The words threads sleep on, 32 bits so that each is its own futex
+    // (a wider one shares a hashed slot whose every wake-up wakes all): the
+    // first rises whenever items are made ready or the batch is closed or
+    // stopped (what work() waits on), the second whenever an item has been
+    // run or the batch stopped (what wait_for() waits on).
+    std::atomic<std::uint32_t> wakes_{0};
+    std::atomic<std::uint32_t> progress_{0};
     std::vector<std::thread> helpers_;
 };
 
