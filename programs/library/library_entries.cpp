@@ -311,6 +311,11 @@ void propsim_tools_batch_ready(propsim_tools_batch* batch, size_t count)
 
 void propsim_tools_batch_work(propsim_tools_batch* batch) { batch->shared.work(); }
 
+int propsim_tools_batch_work_until_joined(propsim_tools_batch* batch, unsigned threads)
+{
+    return batch->shared.work_until_joined(threads) ? 1 : 0;
+}
+
 int propsim_tools_batch_wait(propsim_tools_batch* batch, size_t index)
 {
     return batch->shared.wait_for(index) ? 1 : 0;

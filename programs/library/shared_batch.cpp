@@ -96,8 +96,20 @@ bool shared_batch::wait_for(std::size_t i)
     }
 }
 
+bool shared_batch::work_until_joined(unsigned threads)
+{
+    while (working_.load(std::memory_order_relaxed) < threads)
+        if (!run_next_ready()) return false;
+    return true;
+}
+
 void shared_batch::work()
 {
+    working_.fetch_add(1, std::memory_order_relaxed);
+    const struct leaving {
+        std::atomic<unsigned>& working;
+        ~leaving() { working.fetch_sub(1, std::memory_order_relaxed); }
+    } leave{working_};
     for (;;) {
         const std::uint32_t wakes = wakes_.load(std::memory_order_acquire);
         if (run_next_ready()) continue;

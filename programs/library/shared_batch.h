@@ -42,6 +42,10 @@ public:
     // no thread has taken. False when the batch stopped first, or when item
     // i has not been made ready.
     bool wait_for(std::size_t i);
+    // Runs items in this thread until `threads` threads are inside work(),
+    // or none is ready to take: whether they are. A host whose threads must
+    // first win a lock it holds to reach work() gives it up meanwhile.
+    bool work_until_joined(unsigned threads);
     // close(), work() in this thread, then the helpers joined: every item
     // made ready has been run, unless the batch was stopped. Threads of the
     // host's may still be inside work(), finishing their last item.
@@ -61,6 +65,7 @@ private:
     // that any waiting thread can take whichever is made ready next.
     std::atomic<std::size_t> next_{0};
     std::atomic<bool> stopped_{false};
+    std::atomic<unsigned> working_{0};  // threads inside work()
     std::unique_ptr<std::atomic<bool>[]> done_;
     // The words threads sleep on, 32 bits so that each is its own futex
     // (a wider one shares a hashed slot whose every wake-up wakes all): the

@@ -33,6 +33,8 @@ def _tools():
                                                   ctypes.POINTER(ctypes.c_void_p)]
     library.propsim_tools_batch_work.argtypes = [ctypes.c_void_p]
     library.propsim_tools_batch_work.restype = None
+    library.propsim_tools_batch_work_until_joined.argtypes = [ctypes.c_void_p, ctypes.c_uint]
+    library.propsim_tools_batch_work_until_joined.restype = ctypes.c_int
     library.propsim_tools_batch_wait.argtypes = [ctypes.c_void_p, ctypes.c_size_t]
     library.propsim_tools_batch_wait.restype = ctypes.c_int
     library.propsim_tools_batch_finish.argtypes = [ctypes.c_void_p, ctypes.POINTER(ctypes.c_void_p)]
@@ -79,6 +81,11 @@ batch_free = loaded_once(lambda: _kept("propsim_tools_batch_free", ctypes.c_void
 def batch_work(batch):
     """propsim_tools_batch_work, the lock given up while it works."""
     _tools().propsim_tools_batch_work(batch)
+
+
+def batch_work_until_joined(batch, threads) -> bool:
+    """propsim_tools_batch_work_until_joined, the lock given up meanwhile."""
+    return _tools().propsim_tools_batch_work_until_joined(batch, threads) == 1
 
 
 def batch_wait(batch, index) -> bool:

@@ -494,18 +494,20 @@ def simulate_shared(scenarios: list[Scenario], measure: Optional[str], seed: int
         ready = _tools.batch_ready()
         # An executor's task needs the interpreter lock to reach the library,
         # and would wait for this thread's turn to end (5 ms) while it
-        # prepares: the tasks start once there is a scenario for each, while
-        # this thread simulates the first with the lock given up, and take
+        # prepares. So the tasks are handed over once the first scenarios are
+        # ready (two for each and one), and this thread simulates those, the
+        # lock given up, until every task is inside the library or none is
+        # left to take (a busy pool's tasks may never start); the tasks take
         # the rest as they are prepared. Each holds the records it fills, so
         # that they outlive it whatever becomes of this call.
-        head = min(tasks + 1, len(scenarios)) if tasks else 0
+        head = min(2 * tasks + 1, len(scenarios)) if tasks else 0
         for i, (scenario, name) in enumerate(zip(scenarios, names)):
             simulations.prepare(scenario, MEASURES[name])
             ready(batch, i + 1)
             if i + 1 == head:
                 for _ in range(tasks):
                     futures.append(executor.submit(_work_on, batch, simulations))  # type: ignore[union-attr]
-                _tools.batch_wait(batch, 0)  # a failure stops the batch, and the waits below say so
+                _tools.batch_work_until_joined(batch, tasks)
         # Waiting simulates in this thread any scenario that none has taken
         # (a pool's tasks may not have started): it never waits on its own.
         for i, (scenario, name) in enumerate(zip(scenarios, names)):

@@ -108,6 +108,13 @@ PROPSIM_TOOLS_API void propsim_tools_batch_ready(propsim_tools_batch* batch, siz
  * ready, or a simulation failed). */
 PROPSIM_TOOLS_API void propsim_tools_batch_work(propsim_tools_batch* batch);
 
+/* Simulates ready scenarios in the calling thread until `threads` threads
+ * are inside propsim_tools_batch_work (or the library's own), or none is
+ * ready to take: 1 if they are. A host that holds a lock its threads need
+ * to reach propsim_tools_batch_work gives it up meanwhile. */
+PROPSIM_TOOLS_API int propsim_tools_batch_work_until_joined(propsim_tools_batch* batch,
+                                                            unsigned threads);
+
 /* Waits until scenario `index` has been simulated, simulating the next
  * scenarios in the calling thread while any is ready and none has taken it:
  * its outputs and summary can then be read while the rest run. 1 once it has

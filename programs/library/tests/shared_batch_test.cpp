@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstddef>
 #include <thread>
 #include <vector>
@@ -115,6 +116,38 @@ TEST(SharedBatch, WaitingWithNoOtherThreadRunsTheItemsUpToTheOneWaitedFor)
     EXPECT_FALSE(batch.wait_for(100)) << "an item not made ready is not waited for";
     batch.finish();
     expect_each_run_once_below(runs, 100);
+}
+
+TEST(SharedBatch, WorkingUntilJoinedRunsItemsHereUntilTheOtherThreadsAreIn)
+{
+    // The helpers' items hold them inside the batch until the host has seen
+    // them all in; the host's own take a millisecond each meanwhile, time for
+    // the helpers to start.
+    const auto host = std::this_thread::get_id();
+    std::atomic<bool> joined{false};
+    std::vector<std::atomic<int>> runs(item_count);
+    shared_batch batch(item_count, [&](std::size_t i) {
+        ++runs[i];
+        if (std::this_thread::get_id() != host) {
+            joined.wait(false);
+        } else if (!joined) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    });
+    batch.make_ready(item_count);
+    batch.start_helpers(3);
+    EXPECT_TRUE(batch.work_until_joined(3));
+    joined = true;
+    joined.notify_all();
+    batch.finish();
+    expect_each_run_once_below(runs, item_count);
+
+    std::vector<int> alone_runs(item_count);
+    shared_batch alone(item_count, [&](std::size_t i) { ++alone_runs[i]; });
+    alone.make_ready(5);
+    EXPECT_FALSE(alone.work_until_joined(1)) << "no thread joins: the ready items are run here";
+    expect_each_run_once_below(alone_runs, 5);
+    alone.finish();
 }
 
 }  // namespace
