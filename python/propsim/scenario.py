@@ -25,7 +25,8 @@ class Scenario(Record):
     """
 
     # _record: the inputs packed as the library reads them (this machine's
-    # layout, so never pickled); simulation.library_record makes it.
+    # layout, and addresses in this process, so never pickled);
+    # simulation.library_record makes it.
     __slots__ = ("_file", "_text", "_record")
 
     def __init__(self, inputs: Mapping[str, Any], file: Optional[str] = None,
@@ -38,7 +39,7 @@ class Scenario(Record):
         self._data = {k: tuple(v) if isinstance(v, list) else v for k, v in inputs.items()}
         self._file = file
         self._text = text
-        self._record: Optional[tuple[bytes, bytes]] = None
+        self._record: Optional[tuple[Any, bytes]] = None
 
     @property
     def file(self) -> Optional[str]:

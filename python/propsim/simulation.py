@@ -133,32 +133,31 @@ _NUMBER_NAMES = tuple(name for name, _ in NUMBER_FIELDS)
 if [name for name, _ in _Scenario._fields_] != [*SERIES_FIELDS, *_NUMBER_NAMES, "measure"]:
     raise ImportError("the scenario record's fields are not the series, the numbers and the measure in turn")
 
-# A scenario's record written in one step from what it keeps packed
-# (library_record): the series' addresses, its numbers' bytes as they stand
-# in the record, the measure.
-_NUMBERS_AT = slice(getattr(_Scenario, _NUMBER_NAMES[0]).offset, _Scenario.measure.offset)
-_RECORD_PACKING = struct.Struct(
-    f"={len(SERIES_FIELDS)}{_STRUCT_CODES[ctypes.c_void_p]}"
-    f"{_NUMBERS_AT.start - len(SERIES_FIELDS) * ctypes.sizeof(ctypes.c_void_p)}x"
-    f"{_NUMBERS_AT.stop - _NUMBERS_AT.start}si{ctypes.sizeof(_Scenario) - _Scenario.measure.offset - 4}x")
-if _RECORD_PACKING.size != ctypes.sizeof(_Scenario) or _Scenario.measure.size != 4:
-    raise ImportError("the scenario record is not its addresses, its numbers and a 4-byte measure")
-_SERIES_COPY = struct.Struct(f"{_SERIES_PACKING.size}s")
-_NO_ADDRESSES = (0,) * len(SERIES_FIELDS)
+# A scenario's record up to its measure, packed once (library_record): the
+# addresses of its series, which lie in a block of their own, then its
+# numbers. A simulation's record is those bytes and the measure, one step.
+_MEASURE_AT = _Scenario.measure.offset
+_RECORD_PACKING = struct.Struct(f"={_MEASURE_AT}si{ctypes.sizeof(_Scenario) - _MEASURE_AT - 4}x")
+if _Scenario.measure.size != 4:
+    raise ImportError("the scenario record's measure is not 4 bytes")
 
 
-def library_record(scenario: Scenario) -> tuple[bytes, bytes]:
-    """The scenario's series block and its record's numbers, packed as the
-    library reads them: once, when it is loaded or first simulated (a
-    Scenario is read-only), so that simulations copy them in a step each."""
+def library_record(scenario: Scenario) -> tuple[Any, bytes]:
+    """The scenario's series block and its record up to the measure (the
+    block's addresses, then the numbers), as the library reads them: packed
+    once, when it is loaded or first simulated (a Scenario is read-only), so
+    that a simulation writes its record in one step. The block must be kept
+    while the record is in use."""
     record = scenario._record
     if record is None:
         inputs = scenario._data
         series: list[float] = []
         for name in SERIES_FIELDS:
             series += inputs[name]
+        block = _SeriesBlock.from_buffer_copy(_SERIES_PACKING.pack(*series))
+        at = ctypes.addressof(block)
         numbers = [inputs[n] for n in _NUMBER_NAMES]
-        record = (_SERIES_PACKING.pack(*series), _SCENARIO_PACKING.pack(*_NO_ADDRESSES, *numbers, 0)[_NUMBERS_AT])
+        record = (block, _SCENARIO_PACKING.pack(*[at + o for o in _SERIES_OFFSETS], *numbers, 0)[:_MEASURE_AT])
         scenario._record = record
     return record
 
@@ -338,29 +337,27 @@ SimulationResult = Result  # the name of earlier versions
 
 class _Simulations:
     """The records of `count` simulations side by side, filled in place by
-    place: the library's scenario records over one block of series each, the
-    outputs, the figures besides the trial results, the summaries, and the
-    arrays the trial results are written into (the ones the Results keep)."""
+    place: the library's scenario records (over the series blocks of the
+    scenarios, which it keeps), the outputs, the figures besides the trial
+    results, the summaries, and the arrays the trial results are written into
+    (the ones the Results keep)."""
 
     def __init__(self, count: int):
         self.count = count
         self.records = (_Scenario * count)()
-        self.series = (_SeriesBlock * count)()
         self.outputs = (_Outputs * count)()
         self.figures = (_Figures * count)()
         self.summaries = (_Summary * count)()
+        self.series: list[Any] = []
         self.trial_results: list[array.array] = []
-        self._series_at = ctypes.addressof(self.series)
         self._figures_at = ctypes.addressof(self.figures)
 
     def prepare(self, scenario: Scenario, measure_number: int) -> None:
         """Fills the next place's records for `scenario` valued by that measure."""
         i = len(self.trial_results)
-        series, numbers = library_record(scenario)
-        _SERIES_COPY.pack_into(self.series, i * _SERIES_COPY.size, series)
-        block = self._series_at + i * _SERIES_COPY.size
-        _RECORD_PACKING.pack_into(self.records, i * _RECORD_PACKING.size, *[block + o for o in _SERIES_OFFSETS],
-                                  numbers, measure_number)
+        series, record = library_record(scenario)
+        self.series.append(series)
+        _RECORD_PACKING.pack_into(self.records, i * _RECORD_PACKING.size, record, measure_number)
         trial_results = _NO_RESULTS[:]
         self.trial_results.append(trial_results)
         figures = self._figures_at + i * _FIGURES_PACKING.size
