@@ -187,10 +187,10 @@ bool same_library_inputs(const scenario_input& a, const scenario_input& b)
     return true;
 }
 
-outcome_figures figures_of(const simulation_outputs& outputs, const measure_info& measure,
+outcome_figures figures_of(const simulation_result& run, const measure_info& measure,
                            double discount_rate)
 {
-    const run_summary s = summarise_run(outputs, measure, discount_rate);
+    const run_summary s = summarise_run(run, measure, discount_rate);
     return {s.mean, s.percentile<5>(), s.percentile<95>(), s.share_below};
 }
 
@@ -264,7 +264,7 @@ sensitivity_result run_sensitivity(const scenario_input& scenario, const json* d
     std::vector<outcome_figures> figures;
     figures.reserve(runs.size());
     for (const simulation_result& r : runs)
-        figures.push_back(figures_of(r.outputs, measure, scenario.discount_rate));
+        figures.push_back(figures_of(r, measure, scenario.discount_rate));
     result.base = figures[0];
     for (std::size_t k = 0; k < kept.size(); ++k)
         result.inputs.push_back({kept[k]->name, kept[k]->is_series, kept[k]->low_value,
